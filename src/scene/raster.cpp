@@ -1,0 +1,99 @@
+#include "scene/raster.h"
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "ui/canvas.h"
+
+namespace zendrel {
+
+namespace {
+
+// v * w div 255 for v, w in 0..255, exactly, without a division.
+inline std::uint8_t MultiplyDiv255(unsigned v, unsigned w) {
+  const unsigned p = v * w;
+  return static_cast<std::uint8_t>((p + 1 + (p >> 8)) >> 8);
+}
+
+inline void BlendPixel(const std::uint8_t* s, std::uint8_t* t) {
+  const std::uint8_t b = s[0], g = s[1], r = s[2];
+  if (g == r && g == b) {
+    t[0] = MultiplyDiv255(t[0], g);
+    t[1] = MultiplyDiv255(t[1], g);
+    t[2] = MultiplyDiv255(t[2], g);
+  } else {
+    t[0] = b;
+    t[1] = g;
+    t[2] = r;
+  }
+}
+
+void MakeTrueColor(Bitmap& sprite, Bitmap& target) {
+  sprite.SetPixelFormat(PixelFormat::pf24bit);
+  target.SetPixelFormat(PixelFormat::pf24bit);
+}
+
+}  // namespace
+
+void HalveBitmap(Bitmap& bitmap) {
+  bitmap.SetPixelFormat(PixelFormat::pf24bit);
+  const int half_width = bitmap.Width() / 2;
+  const int half_height = bitmap.Height() / 2;
+  for (int y = 0; y < half_height; ++y) {
+    std::uint8_t* d = bitmap.ScanLine(y);
+    const std::uint8_t* s0 = bitmap.ScanLine(2 * y);
+    const std::uint8_t* s1 = bitmap.ScanLine(2 * y + 1);
+    // In row 0, which is read and written at once, byte k is written only after bytes
+    // 2k and 2k + 3 of the same row were read.
+    for (int i = 0; i < 3 * half_width; ++i) {
+      const int k = i + 3 * (i / 3);  // byte of the same channel in pixel 2x
+      d[i] = static_cast<std::uint8_t>((s0[k] + s0[k + 3] + s1[k] + s1[k + 3] + 3) / 4);
+    }
+  }
+  bitmap.SetWidth(half_width);
+  bitmap.SetHeight(half_height);
+}
+
+void BlendSprite(Bitmap& sprite, int x, int y, Bitmap& target) {
+  if (x < 0 || y < 0 || x + sprite.Width() > target.Width() ||
+      y + sprite.Height() > target.Height()) {
+    BlendSpriteClipped(sprite, x, y, target);
+    return;
+  }
+  MakeTrueColor(sprite, target);
+  const int width = sprite.Width();
+  for (int i = 0; i < sprite.Height(); ++i) {
+    const std::uint8_t* s = sprite.ScanLine(i);
+    std::uint8_t* t = target.ScanLine(y + i) + 3 * x;
+    for (int j = 0; j < width; ++j, s += 3, t += 3) BlendPixel(s, t);
+  }
+}
+
+void BlendSpriteClipped(Bitmap& sprite, int x, int y, Bitmap& target) {
+  MakeTrueColor(sprite, target);
+  for (int i = 0; i < sprite.Height(); ++i) {
+    if (y + i < 0 || y + i >= target.Height()) continue;
+    const std::uint8_t* s = sprite.ScanLine(i);
+    std::uint8_t* t = target.ScanLine(y + i);
+    for (int j = 0; j < sprite.Width(); ++j) {
+      if (x + j >= 0 && x + j < target.Width()) BlendPixel(s + 3 * j, t + 3 * (x + j));
+    }
+  }
+}
+
+void CopyFromCanvas(Bitmap& bitmap, int x, int y, const Bitmap& source) {
+  CopyRect(bitmap, Rect{0, 0, bitmap.Width(), bitmap.Height()}, source,
+           Rect{x, y, x + bitmap.Width(), y + bitmap.Height()});
+}
+
+std::string UnderscoresToSpaces(const std::string& text) {
+  std::string result = text;
+  for (char& c : result) {
+    if (c == '_') c = ' ';
+  }
+  return result;
+}
+
+std::string GetTempDir() { return platform::TempPath(); }
+
+}  // namespace zendrel

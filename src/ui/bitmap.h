@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace zendrel {
+
+// Decoders refuse pictures larger than this, so a forged header cannot ask for gigabytes.
+constexpr long long kMaxPicturePixels = 1LL << 26;
+
+enum class PixelFormat { pf1bit, pf8bit, pf24bit };
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// A bitmap with rows from the top. 24-bit rows hold blue, green, red bytes per pixel;
+// indexed rows hold palette indices (1-bit: most significant bit first).
+class Bitmap {
+ public:
+  using Palette = std::array<Rgb, 256>;
+
+  Bitmap() = default;
+  Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  PixelFormat Format() const { return format_; }
+  int Stride() const { return stride_; }
+
+  // Converts in place; every indexed pixel becomes its palette colour exactly.
+  void SetPixelFormat(PixelFormat format);
+
+  // Resizing keeps the top-left part; new area is white.
+  void SetWidth(int width);
+  void SetHeight(int height);
+  void SetSize(int width, int height);
+
+  std::uint8_t* ScanLine(int y) { return data_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* ScanLine(int y) const {
+    return data_.data() + static_cast<std::size_t>(y) * stride_;
+  }
+
+  Palette& Colors() { return palette_; }
+  const Palette& Colors() const { return palette_; }
+
+  // Colour of one pixel in any format; for tests and slow paths only.
+  Rgb Pixel(int x, int y) const;
+
+  // Writes pixels [x, x + count) of row y as 24-bit BGR into out, whatever the format.
+  void ExpandRow(int y, int x, int count, std::uint8_t* out) const;
+
+ private:
+  static int StrideFor(int width, PixelFormat format);
+  void Reshape(int width, int height);
+
+  int width_ = 0;
+  int height_ = 0;
+  PixelFormat format_ = PixelFormat::pf24bit;
+  int stride_ = 0;
+  std::vector<std::uint8_t> data_;
+  Palette palette_{};
+};
+
+}  // namespace zendrel

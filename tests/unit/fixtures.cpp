@@ -1,0 +1,88 @@
+#include "fixtures.h"
+
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "scene/random.h"
+#include "scene/scene.h"
+
+namespace zendrel::test {
+
+namespace {
+
+void Put16(Bytes& out, std::size_t at, std::uint32_t v) {
+  out[at] = v & 0xFF;
+  out[at + 1] = (v >> 8) & 0xFF;
+}
+void Put32(Bytes& out, std::size_t at, std::uint32_t v) {
+  Put16(out, at, v & 0xFFFF);
+  Put16(out, at + 2, v >> 16);
+}
+
+}  // namespace
+
+Bytes MakeBmp(const BmpSpec& spec) {
+  const std::size_t pixel_offset = 54 + 4 * spec.palette.size();
+  Bytes out(pixel_offset, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, static_cast<std::uint32_t>(pixel_offset + spec.pixel_data.size()));
+  Put32(out, 10, static_cast<std::uint32_t>(pixel_offset));
+  Put32(out, 14, 40);
+  Put32(out, 18, static_cast<std::uint32_t>(spec.width));
+  Put32(out, 22, static_cast<std::uint32_t>(spec.height));
+  Put16(out, 26, 1);
+  Put16(out, 28, static_cast<std::uint32_t>(spec.bit_count));
+  Put32(out, 30, spec.compression);
+  Put32(out, 34, static_cast<std::uint32_t>(spec.pixel_data.size()));
+  Put32(out, 46, static_cast<std::uint32_t>(spec.palette.size()));
+  for (std::size_t i = 0; i < spec.palette.size(); ++i) {
+    out[54 + 4 * i] = spec.palette[i].b;
+    out[55 + 4 * i] = spec.palette[i].g;
+    out[56 + 4 * i] = spec.palette[i].r;
+  }
+  out.insert(out.end(), spec.pixel_data.begin(), spec.pixel_data.end());
+  return out;
+}
+
+Bitmap Filled(int width, int height, Rgb colour) {
+  Bitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = colour.b;
+      row[3 * x + 1] = colour.g;
+      row[3 * x + 2] = colour.r;
+    }
+  }
+  return bitmap;
+}
+
+::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    return ::testing::AssertionFailure() << "sizes differ: " << a.Width() << "x" << a.Height()
+                                         << " vs " << b.Width() << "x" << b.Height();
+  }
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      const Rgb p = a.Pixel(x, y), q = b.Pixel(x, y);
+      if (!(p == q)) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") differs: (" << int(p.r) << "," << int(p.g)
+               << "," << int(p.b) << ") vs (" << int(q.r) << "," << int(q.g) << "," << int(q.b)
+               << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void SceneTest::SetUpSceneAt(int width, int height) {
+  headless::SetScreenSize(width, height);
+  RandSeed = 0;
+  SetUpScene();
+}
+
+void SceneTest::TearDown() { FreeScene(); }
+
+}  // namespace zendrel::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/bitmap.h"
+
+namespace zendrel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A BMP file with a 40-byte information header; pixel_data is stored as given.
+struct BmpSpec {
+  int width = 1;
+  int height = 1;  // negative: top-down
+  int bit_count = 24;
+  std::uint32_t compression = 0;
+  std::vector<Rgb> palette;
+  Bytes pixel_data;
+};
+Bytes MakeBmp(const BmpSpec& spec);
+
+// A 24-bit bitmap whose every pixel is colour.
+Bitmap Filled(int width, int height, Rgb colour);
+
+// Compares two 24-bit bitmaps, naming the first differing pixel.
+::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b);
+
+// Sets the headless screen, resets the generator, builds the scene; frees it after.
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUpSceneAt(int width, int height);
+  void TearDown() override;
+};
+
+}  // namespace zendrel::test

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/headless/headless.h"
+#include "scene/raster.h"
+
+namespace zendrel {
+namespace {
+
+using test::Filled;
+
+void SetBlue(Bitmap& bitmap, int x, int y, std::uint8_t value) { bitmap.ScanLine(y)[3 * x] = value; }
+
+TEST(HalveBitmap, AveragesEachTwoByTwoBlockRoundingUp) {
+  struct Case {
+    std::uint8_t a, b, c, d, expected;
+  };
+  for (const Case& k : {Case{0, 0, 0, 1, 1}, Case{255, 255, 255, 255, 255}, Case{10, 10, 10, 11, 11},
+                        Case{0, 0, 0, 0, 0}, Case{1, 2, 3, 4, 3}}) {
+    Bitmap block = Filled(2, 2, Rgb{});
+    SetBlue(block, 0, 0, k.a);
+    SetBlue(block, 1, 0, k.b);
+    SetBlue(block, 0, 1, k.c);
+    SetBlue(block, 1, 1, k.d);
+    HalveBitmap(block);
+    ASSERT_EQ(block.Width(), 1);
+    ASSERT_EQ(block.Height(), 1);
+    EXPECT_EQ(block.ScanLine(0)[0], k.expected) << int(k.a) << int(k.b) << int(k.c) << int(k.d);
+  }
+}
+
+TEST(HalveBitmap, InPlaceEqualsAveragingAnUntouchedCopyAndDropsOddEdges) {
+  Bitmap bitmap(5, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 15; ++x) bitmap.ScanLine(y)[x] = static_cast<std::uint8_t>(17 * x + 50 * y);
+  }
+  const Bitmap original = bitmap;
+  HalveBitmap(bitmap);
+  ASSERT_EQ(bitmap.Width(), 2);
+  ASSERT_EQ(bitmap.Height(), 1);
+  for (int x = 0; x < 2; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      const auto at = [&](int xx, int yy) { return original.ScanLine(yy)[3 * xx + c]; };
+      const int mean = (at(2 * x, 0) + at(2 * x + 1, 0) + at(2 * x, 1) + at(2 * x + 1, 1) + 3) / 4;
+      EXPECT_EQ(bitmap.ScanLine(0)[3 * x + c], mean) << x << "," << c;
+    }
+  }
+  Bitmap thin(1, 4);
+  HalveBitmap(thin);
+  EXPECT_EQ(thin.Width(), 0);
+  EXPECT_EQ(thin.Height(), 2);
+}
+
+TEST(BlendSprite, GreyMultipliesAndColourCovers) {
+  struct Case {
+    Rgb sprite;
+    std::uint8_t target;
+    Rgb expected;
+  };
+  for (const Case& k : {Case{{128, 128, 128}, 200, {100, 100, 100}},
+                        Case{{254, 254, 254}, 255, {254, 254, 254}},
+                        Case{{254, 254, 254}, 1, {0, 0, 0}},
+                        Case{{255, 255, 255}, 77, {77, 77, 77}},
+                        Case{{0, 0, 0}, 77, {0, 0, 0}},
+                        Case{{253, 254, 254}, 9, {253, 254, 254}}}) {
+    Bitmap sprite = Filled(1, 1, k.sprite);
+    Bitmap target = Filled(1, 1, Rgb{k.target, k.target, k.target});
+    BlendSprite(sprite, 0, 0, target);
+    EXPECT_EQ(target.Pixel(0, 0), k.expected) << int(k.sprite.r) << " on " << int(k.target);
+  }
+}
+
+TEST(BlendSprite, MultiplyIsExactIntegerDivisionForEveryValue) {
+  Bitmap target(256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) std::fill_n(target.ScanLine(y) + 3 * x, 3, std::uint8_t(x));
+  }
+  Bitmap sprite(256, 256);
+  for (int y = 0; y < 256; ++y) std::fill_n(sprite.ScanLine(y), 3 * 256, std::uint8_t(y));
+  BlendSprite(sprite, 0, 0, target);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(target.ScanLine(y)[3 * x], x * y / 255) << x << "*" << y;
+  }
+}
+
+TEST(BlendSprite, ClippedPathMatchesTheUnclippedInsideAndTouchesNothingOutside) {
+  Bitmap sprite(3, 2);
+  for (int x = 0; x < 3; ++x) {
+    sprite.ScanLine(0)[3 * x] = 10;  // coloured
+    std::fill_n(sprite.ScanLine(1) + 3 * x, 3, std::uint8_t(128));
+  }
+  Bitmap inside = Filled(4, 2, Rgb{200, 200, 200});
+  BlendSprite(sprite, 1, 0, inside);  // touches the right edge: unclipped
+  Bitmap clipped = Filled(4, 2, Rgb{200, 200, 200});
+  BlendSprite(sprite, -1, 0, clipped);  // column 0 of the sprite falls outside
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(clipped.Pixel(x, y), inside.Pixel(x + 1, y));
+    EXPECT_EQ(clipped.Pixel(2, y), (Rgb{200, 200, 200}));
+  }
+  Bitmap untouched = Filled(4, 2, Rgb{200, 200, 200});
+  BlendSpriteClipped(sprite, 10, -5, untouched);
+  EXPECT_TRUE(test::SamePixels(untouched, Filled(4, 2, Rgb{200, 200, 200})));
+}
+
+TEST(CopyFromCanvas, CopiesTheRectangleOfTheTargetsSize) {
+  Bitmap source(6, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 18; ++x) source.ScanLine(y)[x] = static_cast<std::uint8_t>(x + 20 * y);
+  }
+  Bitmap tile(3, 2);
+  CopyFromCanvas(tile, 2, 3, source);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(tile.Pixel(x, y), source.Pixel(x + 2, y + 3));
+  }
+}
+
+TEST(Strings, UnderscoresToSpaces) {
+  EXPECT_EQ(UnderscoresToSpaces("Zendrel_Saver"), "Zendrel Saver");
+  EXPECT_EQ(UnderscoresToSpaces(""), "");
+  EXPECT_EQ(UnderscoresToSpaces("__"), "  ");
+}
+
+TEST(Strings, GetTempDirEndsWithASeparatorOrIsEmpty) {
+  headless::SetTempPath("/some/where/");
+  EXPECT_EQ(GetTempDir(), "/some/where/");
+  headless::SetTempPath("");
+  EXPECT_EQ(GetTempDir(), "");
+}
+
+}  // namespace
+}  // namespace zendrel
