@@ -21,8 +21,6 @@ namespace {
 
 TileSink g_tile_sink;
 
-constexpr int kForegroundRed = 200;
-
 void ChooseLap() {
   SpriteY = Random(ScreenHeight / 2) + ScreenHeight / 4;
   SpeedX = Random(10) + 15;
@@ -47,14 +45,8 @@ void OccludeTile() {
     const std::uint8_t* background = ScreenBackground->ScanLine(y);
     const std::uint8_t* mask = ScreenMask->ScanLine(y);
     const int scene_offset = SpriteX - kTileMargin;
-    for (int i = first; i <= last; ++i) {
-      if (mask[3 * (column_offset + i) + 2] > kForegroundRed) {
-        const std::uint8_t* from = background + 3 * (scene_offset + i);
-        tile[3 * i] = from[0];
-        tile[3 * i + 1] = from[1];
-        tile[3 * i + 2] = from[2];
-      }
-    }
+    RestoreForeground(tile + 3 * first, background + 3 * (scene_offset + first),
+                      mask + 3 * (column_offset + first), last - first + 1);
   }
 }
 

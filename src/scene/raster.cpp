@@ -1,6 +1,12 @@
 #include "scene/raster.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/platform.h"
 #include "ui/canvas.h"
@@ -26,6 +32,96 @@ inline void BlendPixel(const std::uint8_t* s, std::uint8_t* t) {
     t[1] = g;
     t[2] = r;
   }
+}
+
+#if defined(__SSE2__)
+// Byte b of vector v lies at channel (16v + b) mod 3 of its pixel.
+alignas(16) constexpr std::uint8_t kChannel[3][3][16] = {
+    {{255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255},
+     {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0},
+     {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
+    {{0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0},
+     {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255},
+     {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0}},
+    {{0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0},
+     {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0},
+     {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255}}};
+
+// Blends 16 pixels (48 bytes). A byte belongs to a grey pixel when its pixel's three
+// bytes are equal, and then its own value is the pixel's grey value; so each byte is
+// either t * s div 255 or s. The two bytes before and after the block must be readable.
+inline void BlendBlock(const std::uint8_t* s, std::uint8_t* t) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
+  // Most blocks of a sprite lie wholly on its grey ground, where nothing needs choosing.
+  bool all_grey = true;
+  for (int v = 0; v < 3 && all_grey; ++v) {
+    const std::uint8_t* at = s + 16 * v;
+    const __m128i next_equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
+    // Bytes of the last channel have no next byte of their pixel to equal.
+    const int last_channel = _mm_movemask_epi8(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel[2][v])));
+    all_grey = (_mm_movemask_epi8(next_equal) | last_channel) == 0xFFFF;
+  }
+  for (int v = 0; v < 3; ++v) {
+    const std::uint8_t* at = s + 16 * v;
+    const auto load = [at](int offset) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
+    };
+    const __m128i here = load(0);
+    __m128i grey = _mm_set1_epi8(-1);
+    if (!all_grey) {
+      const __m128i before2 = load(-2), before1 = load(-1), after1 = load(1), after2 = load(2);
+      const __m128i eq_m2 = _mm_cmpeq_epi8(before2, before1);
+      const __m128i eq_m1 = _mm_cmpeq_epi8(before1, here);
+      const __m128i eq_p1 = _mm_cmpeq_epi8(here, after1);
+      const __m128i eq_p2 = _mm_cmpeq_epi8(after1, after2);
+      const auto channel = [v](int c) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel[c][v]));
+      };
+      grey = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(channel(0), _mm_and_si128(eq_p1, eq_p2)),
+                       _mm_and_si128(channel(1), _mm_and_si128(eq_m1, eq_p1))),
+          _mm_and_si128(channel(2), _mm_and_si128(eq_m2, eq_m1)));
+    }
+
+    __m128i* out = reinterpret_cast<__m128i*>(t + 16 * v);
+    const __m128i target = _mm_loadu_si128(out);
+    // p div 255 is (p * 0x8081) >> 23 for every 16-bit p.
+    const auto multiply = [&](__m128i a, __m128i b) {
+      return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), reciprocal), 7);
+    };
+    const __m128i low = multiply(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(here, zero));
+    const __m128i high = multiply(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(here, zero));
+    const __m128i product = _mm_packus_epi16(low, high);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(grey, product), _mm_andnot_si128(grey, here)));
+  }
+}
+#endif
+
+// Blends count pixels of s onto t, where neither row is read outside those pixels.
+void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
+  int j = 0;
+#if defined(__SSE2__)
+  if (count >= 18) {
+    // Blocks start at pixel 1 and stop short of the last pixel, so that the bytes they
+    // read around themselves lie in the row.
+    BlendPixel(s, t);
+    for (j = 1; j + 16 < count; j += 16) BlendBlock(s + 3 * j, t + 3 * j);
+    // The rest goes through one block in a scratch copy; bytes past the row's end
+    // only decide pixels that are not copied back.
+    const int rest = count - j;
+    alignas(16) std::uint8_t sprite[2 + 48 + 2] = {};
+    alignas(16) std::uint8_t target[48] = {};
+    std::memcpy(sprite, s + 3 * j - 2, 2 + 3 * rest);
+    std::memcpy(target, t + 3 * j, 3 * rest);
+    BlendBlock(sprite + 2, target);
+    std::memcpy(t + 3 * j, target, 3 * rest);
+    return;
+  }
+#endif
+  for (; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
 }
 
 void MakeTrueColor(Bitmap& sprite, Bitmap& target) {
@@ -61,22 +157,55 @@ void BlendSprite(Bitmap& sprite, int x, int y, Bitmap& target) {
     return;
   }
   MakeTrueColor(sprite, target);
-  const int width = sprite.Width();
   for (int i = 0; i < sprite.Height(); ++i) {
-    const std::uint8_t* s = sprite.ScanLine(i);
-    std::uint8_t* t = target.ScanLine(y + i) + 3 * x;
-    for (int j = 0; j < width; ++j, s += 3, t += 3) BlendPixel(s, t);
+    BlendRow(sprite.ScanLine(i), target.ScanLine(y + i) + 3 * x, sprite.Width());
   }
 }
 
 void BlendSpriteClipped(Bitmap& sprite, int x, int y, Bitmap& target) {
   MakeTrueColor(sprite, target);
+  const int first = std::max(0, -x);
+  const int last = std::min(sprite.Width(), target.Width() - x);
+  if (first >= last) return;
   for (int i = 0; i < sprite.Height(); ++i) {
     if (y + i < 0 || y + i >= target.Height()) continue;
-    const std::uint8_t* s = sprite.ScanLine(i);
-    std::uint8_t* t = target.ScanLine(y + i);
-    for (int j = 0; j < sprite.Width(); ++j) {
-      if (x + j >= 0 && x + j < target.Width()) BlendPixel(s + 3 * j, t + 3 * (x + j));
+    BlendRow(sprite.ScanLine(i) + 3 * first, target.ScanLine(y + i) + 3 * (x + first),
+             last - first);
+  }
+}
+
+void RestoreForeground(std::uint8_t* tile, const std::uint8_t* background,
+                       const std::uint8_t* mask, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Byte k of channel c takes its decision from the red byte at k + 2 - c; blocks stop a
+  // pixel early so that those reads stay in the rows.
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(kForegroundRed + 1));
+  for (; i + 16 < count; i += 16) {
+    for (int v = 0; v < 3; ++v) {
+      const int k = 3 * i + 16 * v;
+      const auto load = [k](const std::uint8_t* row, int offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k + offset));
+      };
+      const auto channel = [v](int c) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel[c][v]));
+      };
+      const __m128i red = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(channel(0), load(mask, 2)),
+                       _mm_and_si128(channel(1), load(mask, 1))),
+          _mm_and_si128(channel(2), load(mask, 0)));
+      const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(red, limit), red);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + k),
+                       _mm_or_si128(_mm_and_si128(above, load(background, 0)),
+                                    _mm_andnot_si128(above, load(tile, 0))));
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    if (mask[3 * i + 2] > kForegroundRed) {
+      tile[3 * i] = background[3 * i];
+      tile[3 * i + 1] = background[3 * i + 1];
+      tile[3 * i + 2] = background[3 * i + 2];
     }
   }
 }

@@ -7,7 +7,7 @@
 namespace zendrel {
 
 // Decoders refuse pictures larger than this, so a forged header cannot ask for gigabytes.
-constexpr long long kMaxPicturePixels = 1LL << 26;
+constexpr long long kMaxPicturePixels = 1LL << 24;
 
 enum class PixelFormat { pf1bit, pf8bit, pf24bit };
 

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -80,6 +82,56 @@ TEST(BlendSprite, MultiplyIsExactIntegerDivisionForEveryValue) {
   BlendSprite(sprite, 0, 0, target);
   for (int y = 0; y < 256; ++y) {
     for (int x = 0; x < 256; ++x) ASSERT_EQ(target.ScanLine(y)[3 * x], x * y / 255) << x << "*" << y;
+  }
+}
+
+// Sprite rows that mix grey and coloured pixels at every offset, against the pixel rule
+// applied one pixel at a time; the widths cover whole blocks and every remainder.
+TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(seed >> 16);
+  };
+  for (int width = 17; width <= 70; ++width) {
+    Bitmap sprite(width, 3), target(width + 4, 5);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = sprite.ScanLine(y) + 3 * x;
+        const std::uint8_t v = next();
+        p[0] = p[1] = p[2] = v;
+        if (next() % 3 == 0) p[next() % 3] ^= static_cast<std::uint8_t>(1 + next() % 255);
+      }
+    }
+    for (int y = 0; y < 5; ++y) {
+      for (int i = 0; i < 3 * (width + 4); ++i) target.ScanLine(y)[i] = next();
+    }
+    Bitmap expected = target;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* s = sprite.ScanLine(y) + 3 * x;
+        std::uint8_t* t = expected.ScanLine(y + 1) + 3 * (x + 2);
+        const bool grey = s[0] == s[1] && s[1] == s[2];
+        for (int c = 0; c < 3; ++c) t[c] = grey ? static_cast<std::uint8_t>(t[c] * s[c] / 255) : s[c];
+      }
+    }
+    BlendSprite(sprite, 2, 1, target);
+    ASSERT_TRUE(test::SamePixels(target, expected)) << "width " << width;
+  }
+}
+
+TEST(RestoreForeground, TakesTheBackgroundWhereTheMaskRedExceeds200) {
+  for (int count : {1, 16, 17, 18, 33, 50}) {
+    std::vector<std::uint8_t> tile(3 * count, 7), background(3 * count), mask(3 * count, 255);
+    for (int i = 0; i < 3 * count; ++i) background[i] = static_cast<std::uint8_t>(100 + i % 50);
+    for (int x = 0; x < count; ++x) mask[3 * x + 2] = static_cast<std::uint8_t>(195 + x % 10);
+    RestoreForeground(tile.data(), background.data(), mask.data(), count);
+    for (int x = 0; x < count; ++x) {
+      const bool hidden = 195 + x % 10 > 200;
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(tile[3 * x + c], hidden ? background[3 * x + c] : 7) << count << ":" << x;
+      }
+    }
   }
 }
 
