@@ -1,20 +1,211 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 // The seam between the system and the operating system. One implementation per OS is
-// linked in; the system includes only this header.
+// linked in (x11, win32, headless); the system includes only this header. Messages
+// cross it as records with Win32's numbers on every OS, so that the system's message
+// hook is the same code everywhere.
 namespace zendrel::platform {
+
+// An X window id, an HWND, or a headless window number; 0 is no window.
+using WindowHandle = std::uint64_t;
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+// Left, top, right, bottom; right and bottom exclusive.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 
 struct ScreenSize {
   int width = 0;
   int height = 0;
 };
 
+struct Message {
+  WindowHandle window = 0;
+  std::uint32_t message = 0;
+  std::uintptr_t wparam = 0;
+  std::intptr_t lparam = 0;
+};
+
+// Message numbers, as Win32 has them.
+constexpr std::uint32_t WM_ACTIVATE = 0x0006;
+constexpr std::uint32_t WM_PAINT = 0x000F;
+constexpr std::uint32_t WM_CLOSE = 0x0010;
+constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr std::uint32_t WM_NCACTIVATE = 0x0086;
+constexpr std::uint32_t WM_KEYDOWN = 0x0100;
+constexpr std::uint32_t WM_KEYUP = 0x0101;
+constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+constexpr std::uint32_t WM_TIMER = 0x0113;
+constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
+constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+
+// Virtual-key codes in wParam of the key messages.
+constexpr std::uintptr_t VK_RETURN = 0x0D;
+constexpr std::uintptr_t VK_MENU = 0x12;  // Alt
+constexpr std::uintptr_t VK_ESCAPE = 0x1B;
+constexpr std::uintptr_t VK_SPACE = 0x20;
+
+// lParam of the mouse messages: x in the low word, y in the high word.
+constexpr std::intptr_t MakePointParam(int x, int y) {
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
+                                    static_cast<std::uint32_t>(x & 0xFFFF));
+}
+
+// ---- Display -------------------------------------------------------------------
+
+// Connects to the display. False, with a one-line reason, when there is none or it
+// refuses the connection. Every other display call needs a connection.
+bool OpenDisplay(std::string& reason);
+
 // The primary screen's size in pixels.
 ScreenSize GetScreenSize();
 
+// Bits per pixel of the desktop.
+int GetColorDepth();
+
+// ---- Windows of our own -----------------------------------------------------------
+
+enum class WindowStyle {
+  // Borderless, over everything, covering its bounds; takes the keyboard and the
+  // pointer while it is shown.
+  kFullScreen,
+  // A fixed single border and a title bar with the system menu and a close box.
+  kDialog,
+};
+
+struct WindowSpec {
+  WindowStyle style = WindowStyle::kDialog;
+  Box bounds;  // the client area in screen coordinates
+  std::string caption;
+};
+
+// Created hidden.
+WindowHandle CreateWindow(const WindowSpec& spec);
+void DestroyWindow(WindowHandle window);
+void SetWindowBounds(WindowHandle window, const Box& bounds);
+void SetWindowCaption(WindowHandle window, const std::string& caption);
+void SetWindowVisible(WindowHandle window, bool visible);
+// Queues a WM_PAINT for the window.
+void InvalidateWindow(WindowHandle window);
+
+// ---- Drawing ----------------------------------------------------------------------
+
+// 24-bit rows, blue, green, red a pixel, row 0 at the top.
+struct PixelRows {
+  const std::uint8_t* first_row = nullptr;
+  std::ptrdiff_t stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct TextFont {
+  std::string face;  // e.g. "Arial", "MS Sans Serif"
+  int pixel_height = 0;  // character height in pixels
+  bool bold = false;
+  bool italic = false;
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+// Between these two, drawing on the window goes to a back buffer that EndPaint shows
+// at once, so that a paint made of several draws does not flicker. Outside them,
+// drawing goes to the window directly.
+void BeginPaint(WindowHandle window);
+void EndPaint(WindowHandle window);
+
+// Draws the rows with their top-left pixel at (x, y) of the window's client area,
+// clipped to it. Works on foreign windows too (the preview's).
+void DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows);
+
+// Draws one line of text, transparent, with its cell's top-left corner at (x, y).
+void DrawText(WindowHandle window, const TextFont& font, int x, int y, std::string_view line);
+
+// The width in pixels of one line of text, and the height of a line.
+int TextWidth(const TextFont& font, std::string_view line);
+int LineHeight(const TextFont& font);
+
+// ---- Foreign windows ----------------------------------------------------------------
+
+bool WindowExists(WindowHandle window);
+// False once the window is hidden or gone.
+bool IsWindowVisible(WindowHandle window);
+// The window's rectangle in screen coordinates; false when it is gone.
+bool GetWindowRect(WindowHandle window, Box& box);
+
+// ---- Messages and time ----------------------------------------------------------------
+
+// Takes the next message for any of our windows, waiting at most timeout_ms
+// (negative: without limit). False when the time ran out first.
+bool GetMessage(Message& message, int timeout_ms);
+
+// Milliseconds of a monotonic clock.
+std::uint64_t TickCount();
+void Sleep(int milliseconds);
+
+// ---- Cursor -------------------------------------------------------------------------
+
+// Raises (show) or lowers the display counter and returns it; the cursor is hidden
+// over our windows while the counter is negative.
+int ShowCursor(bool show);
+Point GetCursorPos();
+
+// ---- Process --------------------------------------------------------------------------
+
+enum class InstanceLock {
+  kAcquired,        // held until the process ends
+  kAlreadyRunning,  // another process holds it
+  kUnavailable,     // could not be made; run without the guard
+};
+InstanceLock AcquireInstanceLock(const std::string& name);
+
+// The program's file name without its folder.
+std::string ExecutableName();
+
 // The user's temp folder, ending in a path separator; empty when there is none.
 std::string TempPath();
+
+// Deletes the file; every failure is ignored.
+void DeleteFileQuietly(const std::string& path);
+
+// ---- Screen-saver password -----------------------------------------------------------
+
+enum class PasswordSetting {
+  kNoKey,       // the settings that would say are not there at all
+  kUnreadable,  // the value is missing or not a 32-bit integer
+  kOff,
+  kOn,
+};
+PasswordSetting ReadPasswordSetting();
+
+// Asks the user for the password over the saver window and waits for the answer:
+// true when it was right. May throw; the caller then lets the window close.
+bool VerifyPassword(WindowHandle saver_window);
+
+// The system's password-change service, where the OS has one.
+class PasswordChangeService {
+ public:
+  virtual ~PasswordChangeService() = default;
+  virtual void ChangePassword(std::intptr_t parent_window) = 0;
+};
+// Null when the OS has no such service.
+std::unique_ptr<PasswordChangeService> OpenPasswordChangeService();
 
 }  // namespace zendrel::platform

@@ -1,11 +1,12 @@
 // zendrel-render: what the saver's window shows, computed without a display.
 #include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/preview.h"
 #include "platform/headless/headless.h"
 #include "png_writer.h"
 #include "saver/sprite.h"
@@ -19,8 +20,10 @@ using namespace zendrel;
 
 constexpr const char* kUsage =
     "usage: zendrel-render --size WxH --steps N --out FILE.png\n"
-    "  Writes the full-screen saver's window after N timer ticks from a fresh start\n"
-    "  on a W x H screen.\n";
+    "       zendrel-render --preview WxH --passes N --out FILE.png\n"
+    "  The first writes the full-screen saver's window after N timer ticks from a fresh\n"
+    "  start on a W x H screen; the second the preview after N passes for a preview\n"
+    "  window of W x H, an image of (W+1) x (H+1).\n";
 
 constexpr int kMaxSide = 16384;
 
@@ -47,36 +50,46 @@ std::optional<Size> ParseSize(std::string_view text) {
 }
 
 struct Options {
+  bool preview = false;
   Size size{};
-  int steps = 0;
+  int steps = 0;  // ticks, or passes of the preview
   std::string out;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
-  Options options;
-  bool have_size = false, have_steps = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
-    const std::string_view value = argv[++i];
-    if (flag == "--size" && !have_size) {
-      const auto size = ParseSize(value);
-      if (!size) return std::nullopt;
-      options.size = *size;
-      have_size = true;
-    } else if (flag == "--steps" && !have_steps) {
-      const auto steps = ParseNumber(value, 0, 100'000'000);
-      if (!steps) return std::nullopt;
-      options.steps = *steps;
-      have_steps = true;
-    } else if (flag == "--out" && options.out.empty() && !value.empty()) {
-      options.out = value;
-    } else {
-      return std::nullopt;
-    }
+  std::map<std::string_view, std::string_view> flags;
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 >= argc || !flags.emplace(argv[i], argv[i + 1]).second) return std::nullopt;
   }
-  if (!have_size || !have_steps || options.out.empty()) return std::nullopt;
+  Options options;
+  options.preview = flags.count("--preview") != 0;
+  const char* size_flag = options.preview ? "--preview" : "--size";
+  const char* steps_flag = options.preview ? "--passes" : "--steps";
+  if (flags.size() != 3 || !flags.count(size_flag) || !flags.count(steps_flag) ||
+      !flags.count("--out") || flags["--out"].empty()) {
+    return std::nullopt;
+  }
+  const auto size = ParseSize(flags[size_flag]);
+  const auto steps = ParseNumber(flags[steps_flag], 0, 100'000'000);
+  if (!size || !steps) return std::nullopt;
+  options.size = *size;
+  options.steps = *steps;
+  options.out = flags["--out"];
   return options;
+}
+
+// The preview window's image after the given passes.
+Bitmap RenderPreview(const Options& options) {
+  SetUpScene();
+  Bitmap work;
+  SetUpPreviewScene(options.size.width + 1, options.size.height + 1);
+  for (int i = 0; i < options.steps; ++i) ComposePreviewFrame(work);
+  if (options.steps == 0) {
+    // Before the first pass the window has nothing of ours.
+    work.SetSize(options.size.width + 1, options.size.height + 1);
+  }
+  FreeScene();
+  return work;
 }
 
 // The window paints the background once, then every tick draws one tile over it.
@@ -101,7 +114,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    render::WritePng(RenderSaverWindow(*options), options->out);
+    render::WritePng(options->preview ? RenderPreview(*options) : RenderSaverWindow(*options),
+                     options->out);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zendrel-render: %s\n", error.what());
     return 1;

@@ -1,11 +1,71 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
-// Controls of the in-memory platform, for tests and headless tools.
+#include "platform/platform.h"
+
+// Controls of the in-memory platform, for tests and headless tools. Windows are
+// bitmaps in memory, time is a fake clock that only moves when the program waits or
+// sleeps, and input is scheduled for given moments of that clock.
 namespace zendrel::headless {
 
+// Back to a fresh machine: 1024 x 768 at 24 bits, a display, no windows, clock at 0.
+void Reset();
+
 void SetScreenSize(int width, int height);
+void SetColorDepth(int bits);
+// With a reason, OpenDisplay fails with it.
+void SetDisplayFailure(const std::string& reason);
 void SetTempPath(const std::string& path);
+void SetExecutableName(const std::string& name);
+void SetInstanceLock(platform::InstanceLock result);
+void SetPasswordSetting(platform::PasswordSetting setting);
+// The answers VerifyPassword gives, in order; when they run out it refuses.
+void SetPasswordAnswers(std::vector<bool> answers);
+int PasswordQuestions();
+void SetPasswordChangeService(bool available);
+// The parent window handles that the password change was called with.
+const std::vector<std::intptr_t>& PasswordChanges();
+
+void SetCursorPos(int x, int y);
+int CursorCounter();
+
+// Delivers the message when the clock reaches at_ms. With window 0 it goes to the
+// topmost visible window of ours at that moment.
+void Schedule(std::uint64_t at_ms, platform::Message message);
+// Runs the action when the clock reaches at_ms (for changes of a foreign window).
+void ScheduleAction(std::uint64_t at_ms, std::function<void()> action);
+std::uint64_t Now();
+
+struct WindowState {
+  platform::WindowSpec spec;
+  bool visible = false;
+  bool foreign = false;
+  bool exists = true;
+  // The client area's pixels, 24-bit BGR rows.
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  int bitmap_draws = 0;
+};
+
+// Our windows and the foreign ones, by handle, destroyed ones included.
+WindowState* Window(platform::WindowHandle window);
+std::vector<platform::WindowHandle> Windows();
+// A window of another program, such as a preview window, with a rectangle.
+platform::WindowHandle CreateForeignWindow(const platform::Box& rect, bool visible);
+void SetForeignWindowVisible(platform::WindowHandle window, bool visible);
+void DestroyForeignWindow(platform::WindowHandle window);
+
+struct TextDraw {
+  platform::WindowHandle window;
+  platform::TextFont font;
+  int x, y;
+  std::string text;
+};
+// Every text drawn since the last reset, in order.
+const std::vector<TextDraw>& TextDraws();
 
 }  // namespace zendrel::headless

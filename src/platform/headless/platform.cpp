@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/headless/headless.h"
@@ -8,30 +13,318 @@ namespace zendrel {
 
 namespace {
 
-platform::ScreenSize g_screen{1024, 768};
-std::string g_temp_path;
-bool g_temp_path_set = false;
+struct Scheduled {
+  std::uint64_t at;
+  std::uint64_t order;
+  platform::Message message;
+  std::function<void()> action;
+};
+
+struct Machine {
+  platform::ScreenSize screen{1024, 768};
+  int depth = 24;
+  std::string display_failure;
+  std::string temp_path;
+  bool temp_path_set = false;
+  std::string executable = "zendrel-saver";
+  platform::InstanceLock lock = platform::InstanceLock::kAcquired;
+  platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
+  std::deque<bool> answers;
+  int questions = 0;
+  bool password_change = false;
+  std::vector<std::intptr_t> changes;
+  platform::Point cursor{};
+  int cursor_counter = 0;
+  std::uint64_t now = 0;
+  std::uint64_t order = 0;
+  std::vector<Scheduled> scheduled;
+  std::deque<platform::Message> queue;
+  std::map<platform::WindowHandle, headless::WindowState> windows;
+  std::vector<platform::WindowHandle> stacking;  // shown order, the last on top
+  platform::WindowHandle next_handle = 0x100;
+  std::vector<headless::TextDraw> texts;
+};
+
+Machine& M() {
+  static Machine machine;
+  return machine;
+}
+
+headless::WindowState& Require(platform::WindowHandle window) {
+  headless::WindowState* state = headless::Window(window);
+  if (state == nullptr) throw std::logic_error("headless: no window " + std::to_string(window));
+  return *state;
+}
+
+void Resize(headless::WindowState& state, int width, int height) {
+  state.width = std::max(width, 0);
+  state.height = std::max(height, 0);
+  state.pixels.assign(static_cast<std::size_t>(state.width) * state.height * 3, 0);
+}
+
+platform::WindowHandle Topmost() {
+  for (auto it = M().stacking.rbegin(); it != M().stacking.rend(); ++it) {
+    const headless::WindowState* state = headless::Window(*it);
+    if (state != nullptr && state->visible && !state->foreign) return *it;
+  }
+  return 0;
+}
+
+// Moves everything due by the clock into the queue, in order.
+void Release() {
+  auto& scheduled = M().scheduled;
+  std::sort(scheduled.begin(), scheduled.end(), [](const Scheduled& a, const Scheduled& b) {
+    return a.at != b.at ? a.at < b.at : a.order < b.order;
+  });
+  while (!scheduled.empty() && scheduled.front().at <= M().now) {
+    Scheduled next = std::move(scheduled.front());
+    scheduled.erase(scheduled.begin());
+    if (next.action) {
+      next.action();
+      continue;
+    }
+    if (next.message.window == 0) next.message.window = Topmost();
+    if (next.message.window != 0) M().queue.push_back(next.message);
+  }
+}
 
 }  // namespace
 
-void headless::SetScreenSize(int width, int height) { g_screen = {width, height}; }
+// ---- Controls ----
 
+void headless::Reset() { M() = Machine{}; }
+void headless::SetScreenSize(int width, int height) { M().screen = {width, height}; }
+void headless::SetColorDepth(int bits) { M().depth = bits; }
+void headless::SetDisplayFailure(const std::string& reason) { M().display_failure = reason; }
 void headless::SetTempPath(const std::string& path) {
-  g_temp_path = path;
-  g_temp_path_set = true;
+  M().temp_path = path;
+  M().temp_path_set = true;
+}
+void headless::SetExecutableName(const std::string& name) { M().executable = name; }
+void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = result; }
+void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
+void headless::SetPasswordAnswers(std::vector<bool> answers) {
+  M().answers.assign(answers.begin(), answers.end());
+}
+int headless::PasswordQuestions() { return M().questions; }
+void headless::SetPasswordChangeService(bool available) { M().password_change = available; }
+const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
+void headless::SetCursorPos(int x, int y) { M().cursor = {x, y}; }
+int headless::CursorCounter() { return M().cursor_counter; }
+std::uint64_t headless::Now() { return M().now; }
+
+void headless::Schedule(std::uint64_t at_ms, platform::Message message) {
+  M().scheduled.push_back(Scheduled{at_ms, M().order++, message, nullptr});
 }
 
-platform::ScreenSize platform::GetScreenSize() { return g_screen; }
+void headless::ScheduleAction(std::uint64_t at_ms, std::function<void()> action) {
+  M().scheduled.push_back(Scheduled{at_ms, M().order++, {}, std::move(action)});
+}
+
+headless::WindowState* headless::Window(platform::WindowHandle window) {
+  const auto it = M().windows.find(window);
+  return it == M().windows.end() ? nullptr : &it->second;
+}
+
+std::vector<platform::WindowHandle> headless::Windows() {
+  std::vector<platform::WindowHandle> handles;
+  for (const auto& [handle, state] : M().windows) handles.push_back(handle);
+  return handles;
+}
+
+platform::WindowHandle headless::CreateForeignWindow(const platform::Box& rect, bool visible) {
+  const platform::WindowHandle handle = M().next_handle++;
+  WindowState& state = M().windows[handle];
+  state.spec.bounds = rect;
+  state.visible = visible;
+  state.foreign = true;
+  Resize(state, rect.right - rect.left, rect.bottom - rect.top);
+  return handle;
+}
+
+void headless::SetForeignWindowVisible(platform::WindowHandle window, bool visible) {
+  Require(window).visible = visible;
+}
+
+void headless::DestroyForeignWindow(platform::WindowHandle window) {
+  WindowState& state = Require(window);
+  state.exists = false;
+  state.visible = false;
+}
+
+const std::vector<headless::TextDraw>& headless::TextDraws() { return M().texts; }
+
+// ---- The platform ----
+
+bool platform::OpenDisplay(std::string& reason) {
+  reason = M().display_failure;
+  return reason.empty();
+}
+
+platform::ScreenSize platform::GetScreenSize() { return M().screen; }
+int platform::GetColorDepth() { return M().depth; }
+
+platform::WindowHandle platform::CreateWindow(const WindowSpec& spec) {
+  const WindowHandle handle = M().next_handle++;
+  headless::WindowState& state = M().windows[handle];
+  state.spec = spec;
+  Resize(state, spec.bounds.right - spec.bounds.left, spec.bounds.bottom - spec.bounds.top);
+  return handle;
+}
+
+// The state stays, so that tests can look at a window after the program has ended.
+void platform::DestroyWindow(WindowHandle window) {
+  headless::WindowState& state = Require(window);
+  state.exists = false;
+  state.visible = false;
+  auto& stacking = M().stacking;
+  stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
+}
+
+void platform::SetWindowBounds(WindowHandle window, const Box& bounds) {
+  headless::WindowState& state = Require(window);
+  state.spec.bounds = bounds;
+  Resize(state, bounds.right - bounds.left, bounds.bottom - bounds.top);
+}
+
+void platform::SetWindowCaption(WindowHandle window, const std::string& caption) {
+  Require(window).spec.caption = caption;
+}
+
+void platform::SetWindowVisible(WindowHandle window, bool visible) {
+  headless::WindowState& state = Require(window);
+  if (state.visible == visible) return;
+  state.visible = visible;
+  auto& stacking = M().stacking;
+  stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
+  if (visible) {
+    stacking.push_back(window);
+    M().queue.push_back(Message{window, WM_PAINT, 0, 0});
+  }
+}
+
+void platform::InvalidateWindow(WindowHandle window) {
+  auto& queue = M().queue;
+  const bool pending = std::any_of(queue.begin(), queue.end(), [&](const Message& m) {
+    return m.window == window && m.message == WM_PAINT;
+  });
+  if (!pending) queue.push_back(Message{window, WM_PAINT, 0, 0});
+}
+
+void platform::BeginPaint(WindowHandle) {}
+void platform::EndPaint(WindowHandle) {}
+
+void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
+  headless::WindowState& state = Require(window);
+  ++state.bitmap_draws;
+  const int left = std::max(x, 0), right = std::min(x + rows.width, state.width);
+  if (left >= right) return;
+  for (int row = std::max(y, 0); row < std::min(y + rows.height, state.height); ++row) {
+    const std::uint8_t* from = rows.first_row + (row - y) * rows.stride + 3 * (left - x);
+    std::memcpy(&state.pixels[(static_cast<std::size_t>(row) * state.width + left) * 3], from,
+                3 * static_cast<std::size_t>(right - left));
+  }
+}
+
+void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
+                        std::string_view line) {
+  M().texts.push_back(headless::TextDraw{window, font, x, y, std::string(line)});
+}
+
+// Every character as wide as half the font's height.
+int platform::TextWidth(const TextFont& font, std::string_view line) {
+  return static_cast<int>(line.size()) * std::max(font.pixel_height / 2, 1);
+}
+
+int platform::LineHeight(const TextFont& font) { return font.pixel_height + font.pixel_height / 4; }
+
+bool platform::WindowExists(WindowHandle window) {
+  const headless::WindowState* state = headless::Window(window);
+  return state != nullptr && state->exists;
+}
+
+bool platform::IsWindowVisible(WindowHandle window) {
+  Release();
+  const headless::WindowState* state = headless::Window(window);
+  return state != nullptr && state->exists && state->visible;
+}
+
+bool platform::GetWindowRect(WindowHandle window, Box& box) {
+  if (!WindowExists(window)) return false;
+  box = headless::Window(window)->spec.bounds;
+  return true;
+}
+
+bool platform::GetMessage(Message& message, int timeout_ms) {
+  Machine& m = M();
+  Release();
+  if (m.queue.empty()) {
+    // Waiting moves the clock to the next scheduled moment or the end of the wait.
+    std::uint64_t until = timeout_ms < 0 ? UINT64_MAX : m.now + static_cast<std::uint64_t>(timeout_ms);
+    for (const Scheduled& s : m.scheduled) until = std::min(until, s.at);
+    if (until == UINT64_MAX) {
+      throw std::logic_error("headless: the program waits for input that nothing will send");
+    }
+    m.now = std::max(m.now, until);
+    Release();
+    if (m.queue.empty()) return false;
+  }
+  message = m.queue.front();
+  m.queue.pop_front();
+  return true;
+}
+
+std::uint64_t platform::TickCount() { return M().now; }
+
+void platform::Sleep(int milliseconds) {
+  M().now += static_cast<std::uint64_t>(std::max(milliseconds, 0));
+}
+
+int platform::ShowCursor(bool show) { return M().cursor_counter += show ? 1 : -1; }
+platform::Point platform::GetCursorPos() { return M().cursor; }
+
+platform::InstanceLock platform::AcquireInstanceLock(const std::string&) { return M().lock; }
+std::string platform::ExecutableName() { return M().executable; }
 
 std::string platform::TempPath() {
-  if (g_temp_path_set) return g_temp_path;
+  if (M().temp_path_set) return M().temp_path;
   std::error_code error;
-  std::filesystem::path path = std::filesystem::temp_directory_path(error);
+  const std::filesystem::path path = std::filesystem::temp_directory_path(error);
   if (error) return {};
   std::string text = path.string();
-  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
-  if (!text.empty() && text.back() != separator && text.back() != '/') text += separator;
+  if (!text.empty() && text.back() != '/' && text.back() != '\\') {
+    text += static_cast<char>(std::filesystem::path::preferred_separator);
+  }
   return text;
+}
+
+void platform::DeleteFileQuietly(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+platform::PasswordSetting platform::ReadPasswordSetting() { return M().password; }
+
+bool platform::VerifyPassword(WindowHandle) {
+  ++M().questions;
+  if (M().answers.empty()) return false;
+  const bool answer = M().answers.front();
+  M().answers.pop_front();
+  return answer;
+}
+
+namespace {
+
+class RecordingPasswordChange : public platform::PasswordChangeService {
+ public:
+  void ChangePassword(std::intptr_t parent_window) override { M().changes.push_back(parent_window); }
+};
+
+}  // namespace
+
+std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {
+  if (!M().password_change) return nullptr;
+  return std::make_unique<RecordingPasswordChange>();
 }
 
 }  // namespace zendrel

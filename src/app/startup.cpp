@@ -1,0 +1,103 @@
+#include "app/startup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "app/preview.h"
+#include "app/run_mode.h"
+#include "platform/platform.h"
+#include "saver/saver_window.h"
+#include "scene/raster.h"
+#include "scene/scene.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+
+namespace zendrel {
+
+namespace {
+
+constexpr const char* kInstanceName = "Zendrel_Saver";
+constexpr const char* kDepthRefusal =
+    "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
+constexpr const char* kMusicFileName = "tmp.mid";
+
+int ChangePassword(const CommandLine& line) {
+  std::unique_ptr<platform::PasswordChangeService> service = platform::OpenPasswordChangeService();
+  if (service == nullptr) return 0;
+  service->ChangePassword(StrToInt(line.second));
+  return 0;
+}
+
+bool TooFewColours() {
+  const int bits = platform::GetColorDepth();
+  return std::exp(bits * std::log(2.0)) < 257;
+}
+
+void ExitSequence() {
+  platform::DeleteFileQuietly(GetTempDir() + kMusicFileName);
+  FreeScene();
+}
+
+int Start(const CommandLine& line, bool& display_open) {
+  if (line.mode == rmChangePassword) return ChangePassword(line);
+
+  if (line.mode != rmPreview &&
+      platform::AcquireInstanceLock(kInstanceName) == platform::InstanceLock::kAlreadyRunning) {
+    return 0;
+  }
+  std::string reason;
+  if (!platform::OpenDisplay(reason)) {
+    std::fprintf(stderr, "zendrel-saver: %s\n", reason.c_str());
+    return 1;
+  }
+  display_open = true;
+  Application& application = Application::Instance();
+  application.Initialize();
+
+  if (TooFewColours()) {
+    ShowMessage(kDepthRefusal);
+    return 0;
+  }
+  SetUpScene();
+  if (line.mode == rmPreview) return RunPreview(line.second);
+
+  application.Title = "Zendrel Saver";
+  if (line.mode == rmSaver) application.CreateForm(Form1);
+  application.Run();
+  ExitSequence();
+  return 0;
+}
+
+// The report of an error that nothing else caught: a box where there is a display,
+// else a line on standard error.
+void ReportStartupError(const std::string& message, bool display_open) {
+  std::string reason;
+  if (display_open || platform::OpenDisplay(reason)) {
+    try {
+      MessageBox(WithFullStop(message), "Application Error", MessageIcon::kError);
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  std::fprintf(stderr, "zendrel-saver: %s\n", message.c_str());
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments) {
+  const CommandLine line = ParseCommandLine(arguments);
+  bool display_open = false;
+  int exit_code = 1;
+  try {
+    exit_code = Start(line, display_open);
+  } catch (const std::exception& error) {
+    ReportStartupError(error.what(), display_open);
+  }
+  // What the process's end would take down: the forms, then anything left of the scene.
+  Application::Instance().DestroyForms();
+  FreeScene();
+  return exit_code;
+}
+
+}  // namespace zendrel

@@ -1,0 +1,119 @@
+#include "saver/saver_window.h"
+
+#include <cstdlib>
+
+#include "saver/sprite.h"
+#include "scene/random.h"
+#include "scene/scene.h"
+#include "ui/application.h"
+#include "ui/exception.h"
+
+namespace zendrel {
+
+TForm1* Form1 = nullptr;
+bool TestRun = false;
+platform::Point StartCursorPos;
+Form* infoscreen = nullptr;
+
+namespace {
+
+constexpr int kTickMilliseconds = 40;
+constexpr int kMouseSlack = 5;
+
+bool AsksToClose(const platform::Message& message) {
+  switch (message.message) {
+    case platform::WM_MOUSEMOVE: {
+      const int x = static_cast<int>(message.lparam & 0xFFFF);
+      const int y = static_cast<int>((message.lparam >> 16) & 0xFFFF);
+      return std::abs(x - StartCursorPos.x) > kMouseSlack ||
+             std::abs(y - StartCursorPos.y) > kMouseSlack;
+    }
+    case platform::WM_ACTIVATE:
+    case platform::WM_ACTIVATEAPP:
+    case platform::WM_NCACTIVATE:
+    case platform::WM_KEYDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TForm1::TForm1() : Form(BorderStyle::bsNone) {
+  SetCaption("Form1");
+  Timer1.SetInterval(kTickMilliseconds);
+  Timer1.SetEnabled(false);
+  Timer1.OnTimer = [this] { Timer1Timer(); };
+  OnShow = [this] { FormShow(); };
+  OnPaint = [this] { FormPaint(); };
+  OnClick = [this] { FormClick(); };
+  OnClose = [this](CloseAction& action) { FormClose(action); };
+  OnHide = [this] { FormHide(); };
+  SetTileSink([this](const Bitmap& tile, int x, int y) { Draw(x, y, tile); });
+}
+
+TForm1::~TForm1() { SetTileSink(nullptr); }
+
+void TForm1::FormShow() {
+  const platform::ScreenSize screen = platform::GetScreenSize();
+  SetBounds(0, 0, screen.width, screen.height);
+  StartSprite();
+  StartCursorPos = platform::GetCursorPos();
+  Application::Instance().OnMessage = [this](platform::Message& message, bool& handled) {
+    AppMessageHook(message, handled);
+  };
+  platform::ShowCursor(false);
+  Timer1.SetEnabled(true);
+}
+
+void TForm1::FormPaint() { Draw(0, 0, *ScreenBackground); }
+
+void TForm1::Timer1Timer() { StepSprite(true); }
+
+void TForm1::AppMessageHook(platform::Message& message, bool& handled) {
+  // The cursor shape is never changed from the default here, so nothing to reset.
+  handled = false;
+  if (AsksToClose(message)) TryClose(*Form1);
+}
+
+void TryClose(Form& form) {
+  if (TestRun) {
+    TestRun = false;
+    form.Close();
+    return;
+  }
+  bool close = false;
+  const platform::PasswordSetting setting = platform::ReadPasswordSetting();
+  if (setting == platform::PasswordSetting::kNoKey) {
+    close = true;
+  } else {
+    platform::ShowCursor(true);
+    try {
+      if (setting == platform::PasswordSetting::kUnreadable) {
+        throw Exception("ScreenSaveUsePassword is not an integer");
+      }
+      close = setting == platform::PasswordSetting::kOff || platform::VerifyPassword(form.Handle());
+    } catch (...) {
+      close = true;
+    }
+    platform::ShowCursor(false);
+  }
+  if (close) form.Close();
+}
+
+void TForm1::FormClick() { TryClose(*this); }
+
+void TForm1::FormClose(CloseAction&) {
+  SetHeight(0);
+  Hide();
+  if (Random(3) == 0 && infoscreen != nullptr) infoscreen->ShowModal();
+}
+
+void TForm1::FormHide() {
+  Application::Instance().OnMessage = nullptr;
+  Timer1.SetEnabled(false);
+  platform::ShowCursor(true);
+}
+
+}  // namespace zendrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "ui/form.h"
+#include "ui/timer.h"
+
+namespace zendrel {
+
+// The full-screen saver window.
+class TForm1 : public Form {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  void FormShow();
+  void FormPaint();
+  void Timer1Timer();
+  void FormClick();
+  void FormClose(CloseAction& action);
+  void FormHide();
+  void AppMessageHook(platform::Message& message, bool& handled);
+
+  Timer Timer1;
+};
+
+extern TForm1* Form1;
+// Set by the configuration dialog's Test: the run then closes without a password.
+extern bool TestRun;
+// Where the saver window was when it showed; a mouse more than 5 pixels away closes it.
+extern platform::Point StartCursorPos;
+// Shown modally after one saver run in three, once it exists.
+extern Form* infoscreen;
+
+// Closes the saver window, first asking for the password when one is required.
+void TryClose(Form& form);
+
+}  // namespace zendrel

@@ -1,0 +1,290 @@
+// Whole runs of the program on the in-memory platform: input is scheduled on its fake
+// clock and the program runs until it ends by itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/headless/headless.h"
+#include "saver/saver_window.h"
+#include "saver/sprite.h"
+#include "scene/random.h"
+#include "scene/scene.h"
+#include "ui/application.h"
+
+namespace zendrel {
+namespace {
+
+using platform::Message;
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    Application::Instance().Reset();
+    RandSeed = 0;
+    TestRun = false;
+    temp_ = std::filesystem::temp_directory_path() /
+            ("zendrel-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(temp_);
+    headless::SetTempPath(temp_.string() + "/");
+    headless::SetCursorPos(300, 200);
+  }
+  void TearDown() override {
+    Application::Instance().Reset();
+    std::filesystem::remove_all(temp_);
+  }
+
+  static void At(std::uint64_t ms, std::uint32_t message, std::uintptr_t wparam = 0,
+                 std::intptr_t lparam = 0) {
+    headless::Schedule(ms, Message{0, message, wparam, lparam});
+  }
+  static void MouseAt(std::uint64_t ms, int x, int y) {
+    At(ms, platform::WM_MOUSEMOVE, 0, platform::MakePointParam(x, y));
+  }
+  static int Run(std::vector<std::string> arguments) { return RunProgram(arguments); }
+
+  std::string TempFile() const { return (temp_ / "tmp.mid").string(); }
+
+  // The texts drawn, in order.
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const auto& draw : headless::TextDraws()) texts.push_back(draw.text);
+    return texts;
+  }
+
+  std::filesystem::path temp_;
+};
+
+TEST_F(ProgramRun, SaverEndsOnAKeyAndCleansUp) {
+  std::ofstream(TempFile()) << "old";
+  At(1000, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), 1000u);
+  EXPECT_FALSE(std::filesystem::exists(TempFile()));
+  EXPECT_EQ(headless::CursorCounter(), 0);
+  EXPECT_FALSE(Application::Instance().OnMessage);
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(ScreenBackground, nullptr);
+}
+
+TEST_F(ProgramRun, MouseMustMoveMoreThanFivePixelsFromWhereItWasAtShow) {
+  const struct {
+    int dx, dy;
+    std::uint64_t ends_at;
+  } cases[] = {{5, 0, 3000}, {0, -5, 3000}, {5, 5, 3000}, {6, 0, 500}, {0, 6, 500}, {-6, 0, 500}};
+  for (const auto& c : cases) {
+    SetUp();
+    MouseAt(500, 300 + c.dx, 200 + c.dy);
+    At(3000, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(headless::Now(), c.ends_at) << c.dx << "," << c.dy;
+  }
+}
+
+TEST_F(ProgramRun, SmallMovesAddUpAgainstTheStartPosition) {
+  for (int i = 1; i <= 6; ++i) MouseAt(100 * i, 300 + i, 200);
+  At(5000, platform::WM_KEYDOWN, 'A');
+  Run({"/s"});
+  EXPECT_EQ(headless::Now(), 600u);
+}
+
+TEST_F(ProgramRun, OnlyKeyDownsAndLeftClicksClose) {
+  for (std::uint32_t message : {platform::WM_KEYUP, platform::WM_SYSKEYDOWN, platform::WM_SYSKEYUP,
+                                platform::WM_RBUTTONDOWN, platform::WM_RBUTTONUP,
+                                platform::WM_MBUTTONDOWN, platform::WM_MOUSEWHEEL,
+                                platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP}) {
+    SetUp();
+    At(200, message, 0, platform::MakePointParam(300, 200));
+    At(2000, platform::WM_KEYDOWN, 'A');
+    Run({"/s"});
+    EXPECT_EQ(headless::Now(), 2000u) << std::hex << message;
+  }
+  SetUp();
+  At(200, platform::WM_LBUTTONDOWN, 0, platform::MakePointParam(300, 200));
+  At(400, platform::WM_LBUTTONUP, 0, platform::MakePointParam(300, 200));
+  At(2000, platform::WM_KEYDOWN, 'A');
+  Run({"/s"});
+  EXPECT_EQ(headless::Now(), 400u);  // the click, on its release
+}
+
+TEST_F(ProgramRun, EachTickStepsTheSpriteOnceAndTheGeneratorOrderHolds) {
+  At(1000, platform::WM_KEYDOWN, 'A');
+  Run({"/s"});
+  // Ticks at 40, 80, ... 960 (the key at 1000 comes first), then the close's draw: 4 for
+  // the start, 2 a step, 1 for the info screen's chance; no respawn this early.
+  std::uint32_t seed = 0;
+  for (int i = 0; i < 4 + 2 * 24 + 1; ++i) seed = seed * 134775813u + 1u;
+  EXPECT_EQ(RandSeed, seed);
+}
+
+TEST_F(ProgramRun, WindowShowsTheBackgroundAndTheTile) {
+  headless::SetScreenSize(640, 480);
+  platform::WindowHandle saver = 0;
+  headless::ScheduleAction(999, [&] {
+    for (platform::WindowHandle h : headless::Windows()) saver = h;
+  });
+  At(1000, platform::WM_KEYDOWN, 'A');
+  Run({"/s"});
+  const headless::WindowState* state = headless::Window(saver);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->spec.caption, "Form1");
+  EXPECT_EQ(state->spec.style, platform::WindowStyle::kFullScreen);
+  EXPECT_EQ(state->bitmap_draws, 1 + 24);  // one paint, one tile a tick
+}
+
+class PasswordRun : public ProgramRun {};
+
+TEST_F(PasswordRun, RequiredPasswordIsAskedUntilAccepted) {
+  headless::SetPasswordSetting(platform::PasswordSetting::kOn);
+  headless::SetPasswordAnswers({false, true});
+  At(500, platform::WM_KEYDOWN, 'A');
+  At(800, platform::WM_KEYDOWN, 'A');
+  At(9000, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::PasswordQuestions(), 2);
+  EXPECT_EQ(headless::Now(), 800u);
+  EXPECT_EQ(headless::CursorCounter(), 0);
+}
+
+TEST_F(PasswordRun, ClosesWithoutAskingWhenNotRequiredOrUnreadable) {
+  for (auto setting : {platform::PasswordSetting::kNoKey, platform::PasswordSetting::kOff,
+                       platform::PasswordSetting::kUnreadable}) {
+    SetUp();
+    headless::SetPasswordSetting(setting);
+    At(500, platform::WM_KEYDOWN, 'A');
+    Run({"/s"});
+    EXPECT_EQ(headless::Now(), 500u);
+    EXPECT_EQ(headless::PasswordQuestions(), 0);
+    EXPECT_EQ(headless::CursorCounter(), 0);
+  }
+}
+
+TEST_F(PasswordRun, TestRunClosesWithoutAskingAndIsCleared) {
+  headless::SetPasswordSetting(platform::PasswordSetting::kOn);
+  TestRun = true;
+  At(500, platform::WM_KEYDOWN, 'A');
+  Run({"/s"});
+  EXPECT_EQ(headless::Now(), 500u);
+  EXPECT_EQ(headless::PasswordQuestions(), 0);
+  EXPECT_FALSE(TestRun);
+}
+
+TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndPreviewIsNotHeldBack) {
+  headless::SetInstanceLock(platform::InstanceLock::kAlreadyRunning);
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(Run({"/c"}), 0);
+  EXPECT_TRUE(headless::Windows().empty());
+  const auto preview = headless::CreateForeignWindow({0, 0, 152, 112}, true);
+  headless::ScheduleAction(100, [preview] { headless::SetForeignWindowVisible(preview, false); });
+  EXPECT_EQ(Run({"/p", std::to_string(preview)}), 0);
+  EXPECT_GT(headless::Window(preview)->bitmap_draws, 0);
+}
+
+TEST_F(ProgramRun, UnusableLockStillRuns) {
+  headless::SetInstanceLock(platform::InstanceLock::kUnavailable);
+  At(100, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), 100u);
+}
+
+TEST_F(ProgramRun, LowColourDepthIsRefusedWithAMessage) {
+  headless::SetExecutableName("ZendrelSaver.scr");
+  for (const char* mode : {"/s", "/c", "/p"}) {
+    SetUp();
+    headless::SetExecutableName("ZendrelSaver.scr");
+    headless::SetColorDepth(8);
+    At(100, platform::WM_KEYDOWN, platform::VK_RETURN);
+    EXPECT_EQ(Run({mode, "1"}), 0) << mode;
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Your screen is set at 256 colours (or less).");
+    EXPECT_EQ(texts[1], "This saver only works at hi- or true-color.");
+    EXPECT_EQ(texts[2], "OK");
+    EXPECT_EQ(ScreenBackground, nullptr);
+  }
+}
+
+TEST_F(ProgramRun, FifteenBitsAndMoreRun) {
+  for (int depth : {15, 16, 24, 32}) {
+    SetUp();
+    headless::SetColorDepth(depth);
+    At(100, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_TRUE(Texts().empty()) << depth;
+  }
+}
+
+TEST_F(ProgramRun, NoDisplayEndsWithExitCodeOne) {
+  headless::SetDisplayFailure("no display: DISPLAY is not set");
+  for (const char* mode : {"/s", "/c", "/p"}) EXPECT_EQ(Run({mode, "1"}), 1) << mode;
+  EXPECT_EQ(Run({"/a", "1"}), 0);  // needs no display
+}
+
+TEST_F(ProgramRun, ConfigureOnlyRunStillDeletesTheMusicFile) {
+  std::ofstream(TempFile()) << "old";
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_FALSE(std::filesystem::exists(TempFile()));
+  EXPECT_EQ(Run({"/c"}), 0);  // and without a file there is nothing to report
+}
+
+TEST_F(ProgramRun, PasswordChangeCallsTheServiceOnlyWhereThereIsOne) {
+  EXPECT_EQ(Run({"/a", "1234"}), 0);
+  EXPECT_EQ(Run({"/a"}), 0);  // without a service a bad handle goes unnoticed
+  headless::SetPasswordChangeService(true);
+  EXPECT_EQ(Run({"/a", "1234"}), 0);
+  EXPECT_EQ(headless::PasswordChanges(), (std::vector<std::intptr_t>{1234}));
+  At(100, platform::WM_KEYDOWN, platform::VK_RETURN);
+  EXPECT_EQ(Run({"/a"}), 1);
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts().front(), "'' is not a valid integer value.");
+  for (platform::WindowHandle window : headless::Windows()) {
+    EXPECT_EQ(headless::Window(window)->spec.caption, "Application Error");
+  }
+}
+
+TEST_F(ProgramRun, PreviewNeedsAWindowHandle) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"/p"}, "'' is not a valid integer value."},
+      {{"/p", "abc"}, "'ABC' is not a valid integer value."},
+      {{"/p", "4242"}, "There is no window 4242 to draw the preview into."},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    At(100, platform::WM_KEYDOWN, platform::VK_ESCAPE);
+    EXPECT_EQ(Run(c.arguments), 1);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().front(), c.message);
+  }
+}
+
+TEST_F(ProgramRun, PreviewWaitsForItsWindowThenDrawsUntilItIsHidden) {
+  const auto preview = headless::CreateForeignWindow({10, 20, 162, 132}, false);
+  headless::ScheduleAction(300, [preview] { headless::SetForeignWindowVisible(preview, true); });
+  headless::ScheduleAction(1000, [preview] { headless::SetForeignWindowVisible(preview, false); });
+  EXPECT_EQ(Run({"/p", std::to_string(preview)}), 0);
+  // Set up at 300; a pass every 70 ms until the test after 1000 finds it hidden.
+  EXPECT_EQ(headless::Window(preview)->bitmap_draws, 10);
+  EXPECT_EQ(ScreenWidth, 4 * 153);
+  EXPECT_EQ(ScreenHeight, 4 * 113);
+  EXPECT_EQ(MaskLeft, 323);
+  EXPECT_GE(headless::Now(), 1000u);
+  EXPECT_LT(headless::Now(), 1080u);
+}
+
+TEST_F(ProgramRun, PreviewOfAWindowThatGoesAwayUnshownEndsQuietly) {
+  const auto preview = headless::CreateForeignWindow({0, 0, 100, 100}, false);
+  headless::ScheduleAction(50, [preview] { headless::DestroyForeignWindow(preview); });
+  EXPECT_EQ(Run({"/p", std::to_string(preview)}), 0);
+  EXPECT_TRUE(Texts().empty());
+}
+
+}  // namespace
+}  // namespace zendrel
