@@ -55,7 +55,10 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size) {
   h.width = width;
   h.bottom_up = height > 0;
   h.height = height > 0 ? height : -height;
-  if (static_cast<long long>(h.width) * h.height > kMaxPicturePixels) Fail("picture too large");
+  if (h.width > kMaxBitmapSide || h.height > kMaxBitmapSide ||
+      static_cast<long long>(h.width) * h.height > kMaxPicturePixels) {
+    Fail("picture too large");
+  }
 
   if (h.bit_count != 1 && h.bit_count != 8 && h.bit_count != 24) Fail("unsupported bit depth");
   if (h.compression == kCompressionRle8) {

@@ -45,7 +45,8 @@ void RunDecoder(const std::uint8_t* data, std::size_t size, int& width, int& hei
   jpeg_read_header(&info, TRUE);
   width = static_cast<int>(info.image_width);
   height = static_cast<int>(info.image_height);
-  if (static_cast<long long>(width) * height > kMaxPicturePixels) {
+  if (width > kMaxBitmapSide || height > kMaxBitmapSide ||
+      static_cast<long long>(width) * height > kMaxPicturePixels) {
     jpeg_destroy_decompress(&info);
     throw EInvalidGraphic("JPEG error: picture too large");
   }

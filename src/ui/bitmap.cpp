@@ -7,12 +7,6 @@
 
 namespace zendrel {
 
-namespace {
-
-constexpr int kMaxSide = 1 << 16;
-
-}  // namespace
-
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
   if (format != PixelFormat::pf24bit) {
     // The usual default colour tables: index 0 black, the last index white.
@@ -35,7 +29,7 @@ int Bitmap::StrideFor(int width, PixelFormat format) {
 }
 
 void Bitmap::Reshape(int width, int height) {
-  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
+  if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
     throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   }
   const int stride = StrideFor(width, format_);

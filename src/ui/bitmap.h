@@ -6,6 +6,8 @@
 
 namespace zendrel {
 
+// No side of a bitmap may be longer.
+constexpr int kMaxBitmapSide = 1 << 16;
 // Decoders refuse pictures larger than this, so a forged header cannot ask for gigabytes.
 constexpr long long kMaxPicturePixels = 1LL << 24;
 

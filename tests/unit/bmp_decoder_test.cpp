@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"NegativeWidth", [] { return MakeBmp({-2, 2, 24, 0, {}, Bytes(16, 0)}); }},
         Malformed{"ZeroHeight", [] { return MakeBmp({2, 0, 24, 0, {}, Bytes(16, 0)}); }},
         Malformed{"Huge", [] { return MakeBmp({1 << 15, 1 << 15, 8, 1, kTwoColours, {0, 1}}); }},
+        Malformed{"TooWide", [] { return MakeBmp({100000, 1, 8, 1, kTwoColours, {0, 1}}); }},
         Malformed{"SixteenBits", [] { return MakeBmp({2, 2, 16, 0, {}, Bytes(16, 0)}); }},
         Malformed{"Rle4", [] { return MakeBmp({2, 2, 4, 2, kTwoColours, {0, 1}}); }},
         Malformed{"Rle8On24Bits", [] { return MakeBmp({2, 2, 24, 1, {}, {0, 1}}); }},

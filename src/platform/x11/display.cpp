@@ -1,0 +1,138 @@
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_state.h"
+
+namespace zendrel {
+
+x11::Connection x11::g_x;
+
+namespace {
+
+x11::ErrorTrap* g_trap = nullptr;  // the innermost trap alive
+
+// Errors outside a trap are our own mistakes; report them and go on rather than let
+// Xlib's default handler end the saver.
+int OnError(Display* display, XErrorEvent* error) {
+  if (g_trap && g_trap->Take(*error)) return 0;
+  char text[160];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", program_invocation_short_name, text,
+               error->request_code, error->minor_code);
+  return 0;
+}
+
+[[noreturn]] int OnIoError(Display* display) {
+  std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
+               DisplayString(display));
+  std::exit(1);
+}
+
+// The extension can be there and still refuse our segments, as for a client on
+// another host: attach a small one to find out.
+bool SharedMemoryWorks(Display* display) {
+  if (!XShmQueryExtension(display)) return false;
+  XShmSegmentInfo info{};
+  info.shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+  if (info.shmid < 0) return false;
+  bool works = false;
+  void* address = shmat(info.shmid, nullptr, 0);
+  if (address != reinterpret_cast<void*>(-1)) {
+    info.shmaddr = static_cast<char*>(address);
+    info.readOnly = False;
+    x11::ErrorTrap trap;
+    XShmAttach(display, &info);
+    works = trap.Finish();
+    if (works) {
+      XShmDetach(display, &info);
+      XSync(display, False);
+    }
+    shmdt(address);
+  }
+  shmctl(info.shmid, IPC_RMID, nullptr);
+  return works;
+}
+
+void InternAtoms(Display* display) {
+  char* names[] = {
+      const_cast<char*>("WM_PROTOCOLS"),        const_cast<char*>("WM_DELETE_WINDOW"),
+      const_cast<char*>("_NET_WM_NAME"),        const_cast<char*>("UTF8_STRING"),
+      const_cast<char*>("_NET_WM_WINDOW_TYPE"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG")};
+  Atom atoms[std::size(names)] = {};
+  XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+  x11::g_x.wm_protocols = atoms[0];
+  x11::g_x.wm_delete_window = atoms[1];
+  x11::g_x.net_wm_name = atoms[2];
+  x11::g_x.utf8_string = atoms[3];
+  x11::g_x.net_wm_window_type = atoms[4];
+  x11::g_x.net_wm_window_type_dialog = atoms[5];
+}
+
+}  // namespace
+
+x11::ErrorTrap::ErrorTrap() : first_serial_(NextRequest(g_x.display)), outer_(g_trap) {
+  g_trap = this;
+}
+
+// Requests made after Finish can still fail; they are waited for while the trap holds.
+x11::ErrorTrap::~ErrorTrap() {
+  if (NextRequest(g_x.display) != synced_) XSync(g_x.display, False);
+  g_trap = outer_;
+}
+
+bool x11::ErrorTrap::Finish() {
+  XSync(g_x.display, False);
+  synced_ = NextRequest(g_x.display);
+  return error_code_ == Success;
+}
+
+bool x11::ErrorTrap::Take(const XErrorEvent& error) {
+  if (error.serial < first_serial_) return outer_ && outer_->Take(error);
+  if (error_code_ == Success) error_code_ = error.error_code;
+  return true;
+}
+
+bool platform::OpenDisplay(std::string& reason) {
+  if (x11::g_x.display) return true;
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    reason = "no display: DISPLAY is not set";
+    return false;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    reason = std::string("cannot open display ") + name;
+    return false;
+  }
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnIoError);
+  x11::Connection& x = x11::g_x;
+  x.display = display;
+  x.screen = DefaultScreen(display);
+  x.root = RootWindow(display, x.screen);
+  x.visual = DefaultVisual(display, x.screen);
+  x.depth = DefaultDepth(display, x.screen);
+  x.colormap = DefaultColormap(display, x.screen);
+  InternAtoms(display);
+  x.shm = SharedMemoryWorks(display);
+  return true;
+}
+
+platform::ScreenSize platform::GetScreenSize() {
+  if (!x11::g_x.display) return {};
+  return {DisplayWidth(x11::g_x.display, x11::g_x.screen),
+          DisplayHeight(x11::g_x.display, x11::g_x.screen)};
+}
+
+int platform::GetColorDepth() { return x11::g_x.display ? x11::g_x.depth : 0; }
+
+}  // namespace zendrel

@@ -1,0 +1,224 @@
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/platform.h"
+#include "platform/x11/keys.h"
+#include "platform/x11/x11_state.h"
+
+namespace zendrel {
+
+namespace {
+
+using platform::Message;
+
+constexpr std::uint32_t kDoubleClickMs = 500;
+constexpr int kDoubleClickDistance = 4;
+constexpr int kWheelDelta = 120;
+
+// Key-state flags of a mouse message's wParam, as Win32 has them.
+constexpr std::uintptr_t MK_LBUTTON = 0x0001;
+constexpr std::uintptr_t MK_RBUTTON = 0x0002;
+constexpr std::uintptr_t MK_SHIFT = 0x0004;
+constexpr std::uintptr_t MK_CONTROL = 0x0008;
+constexpr std::uintptr_t MK_MBUTTON = 0x0010;
+
+// Ours come first: the paints that InvalidateWindow and exposures ask for.
+std::deque<Message> g_pending;
+
+struct Click {
+  Window window = 0;
+  Time time = 0;
+  int x = 0, y = 0;
+};
+Click g_first_click;  // a left press that a second one can make a double click of
+
+std::uintptr_t MouseKeys(unsigned state) {
+  std::uintptr_t keys = 0;
+  if (state & Button1Mask) keys |= MK_LBUTTON;
+  if (state & Button3Mask) keys |= MK_RBUTTON;
+  if (state & ShiftMask) keys |= MK_SHIFT;
+  if (state & ControlMask) keys |= MK_CONTROL;
+  if (state & Button2Mask) keys |= MK_MBUTTON;
+  return keys;
+}
+
+unsigned ButtonMask(unsigned button) {
+  switch (button) {
+    case Button1:
+      return Button1Mask;
+    case Button2:
+      return Button2Mask;
+    case Button3:
+      return Button3Mask;
+    default:
+      return 0;
+  }
+}
+
+bool IsDoubleClick(const XButtonEvent& press) {
+  const Click& first = g_first_click;
+  const bool second = first.window == press.window &&
+                      static_cast<std::uint32_t>(press.time - first.time) <= kDoubleClickMs &&
+                      std::abs(press.x - first.x) <= kDoubleClickDistance &&
+                      std::abs(press.y - first.y) <= kDoubleClickDistance;
+  // A third press starts over, as on Windows.
+  g_first_click = second ? Click{} : Click{press.window, press.time, press.x, press.y};
+  return second;
+}
+
+bool TranslateKey(const XKeyEvent& key, Message& message) {
+  XKeyEvent copy = key;  // XLookupKeysym takes a non-const event
+  const std::uintptr_t code = x11::VirtualKeyFor(XLookupKeysym(&copy, 0));
+  const bool alt = (key.state & Mod1Mask) || code == platform::VK_MENU;
+  const bool down = key.type == KeyPress;
+  message.message = down ? (alt ? platform::WM_SYSKEYDOWN : platform::WM_KEYDOWN)
+                         : (alt ? platform::WM_SYSKEYUP : platform::WM_KEYUP);
+  message.wparam = code;
+  message.lparam = down ? 1 : static_cast<std::intptr_t>(0xC0000001u);
+  return true;
+}
+
+bool TranslatePress(const XButtonEvent& press, Message& message) {
+  if (press.button == Button4 || press.button == Button5) {
+    const auto delta =
+        static_cast<std::uint16_t>(press.button == Button4 ? kWheelDelta : -kWheelDelta);
+    message.message = platform::WM_MOUSEWHEEL;
+    message.wparam = (static_cast<std::uintptr_t>(delta) << 16) | MouseKeys(press.state);
+    // The wheel's position is on the screen, unlike the other mouse messages'.
+    message.lparam = platform::MakePointParam(press.x_root, press.y_root);
+    return true;
+  }
+  switch (press.button) {
+    case Button1:
+      message.message =
+          IsDoubleClick(press) ? platform::WM_LBUTTONDBLCLK : platform::WM_LBUTTONDOWN;
+      break;
+    case Button2:
+      message.message = platform::WM_MBUTTONDOWN;
+      break;
+    case Button3:
+      message.message = platform::WM_RBUTTONDOWN;
+      break;
+    default:
+      return false;
+  }
+  if (press.button != Button1) g_first_click = Click{};
+  message.wparam = MouseKeys(press.state | ButtonMask(press.button));
+  message.lparam = platform::MakePointParam(press.x, press.y);
+  return true;
+}
+
+bool TranslateRelease(const XButtonEvent& release, Message& message) {
+  switch (release.button) {
+    case Button1:
+      message.message = platform::WM_LBUTTONUP;
+      break;
+    case Button2:
+      message.message = platform::WM_MBUTTONUP;
+      break;
+    case Button3:
+      message.message = platform::WM_RBUTTONUP;
+      break;
+    default:
+      return false;  // the wheel's releases
+  }
+  message.wparam = MouseKeys(release.state & ~ButtonMask(release.button));
+  message.lparam = platform::MakePointParam(release.x, release.y);
+  return true;
+}
+
+// Focus and activation changes never become messages: Windows sends those rather than
+// queueing them, and a saver that took them as input would close on its own showing.
+bool Translate(XEvent& event, Message& message) {
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    return false;
+  }
+  const Window window = event.xany.window;
+  x11::OwnWindow* own = x11::FindOwnWindow(window);
+  if (!own) return false;
+  message = Message{window, 0, 0, 0};
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) x11::QueuePaint(window);
+      return false;
+    case KeyPress:
+    case KeyRelease:
+      return TranslateKey(event.xkey, message);
+    case ButtonPress:
+      return TranslatePress(event.xbutton, message);
+    case ButtonRelease:
+      return TranslateRelease(event.xbutton, message);
+    case MotionNotify:
+      message.message = platform::WM_MOUSEMOVE;
+      message.wparam = MouseKeys(event.xmotion.state);
+      message.lparam = platform::MakePointParam(event.xmotion.x, event.xmotion.y);
+      return true;
+    case ConfigureNotify:
+      own->width = event.xconfigure.width;
+      own->height = event.xconfigure.height;
+      return false;
+    case ClientMessage:
+      if (event.xclient.message_type != x11::g_x.wm_protocols || event.xclient.format != 32 ||
+          static_cast<Atom>(event.xclient.data.l[0]) != x11::g_x.wm_delete_window) {
+        return false;
+      }
+      message.message = platform::WM_CLOSE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void x11::QueuePaint(Window window) {
+  const bool waiting = std::any_of(g_pending.begin(), g_pending.end(), [window](const Message& m) {
+    return m.window == window && m.message == platform::WM_PAINT;
+  });
+  if (!waiting) g_pending.push_back(Message{window, platform::WM_PAINT, 0, 0});
+}
+
+void x11::DropMessages(Window window) {
+  std::erase_if(g_pending, [window](const Message& m) { return m.window == window; });
+  if (g_first_click.window == window) g_first_click = Click{};
+}
+
+bool platform::GetMessage(Message& message, int timeout_ms) {
+  Display* display = x11::g_x.display;
+  const std::uint64_t deadline = TickCount() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
+  for (;;) {
+    if (!g_pending.empty()) {
+      message = g_pending.front();
+      g_pending.pop_front();
+      return true;
+    }
+    if (!display) {
+      if (timeout_ms > 0) Sleep(timeout_ms);
+      return false;
+    }
+    // XPending flushes our requests and reads what the server has sent.
+    while (g_pending.empty() && XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (Translate(event, message)) return true;
+    }
+    if (!g_pending.empty()) continue;
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const std::uint64_t now = TickCount();
+      if (now >= deadline) return false;
+      wait = static_cast<int>(deadline - now);
+    }
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, wait);
+  }
+}
+
+}  // namespace zendrel

@@ -1,0 +1,65 @@
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "platform/x11/ini_file.h"
+
+namespace zendrel {
+
+namespace {
+
+using platform::PasswordSetting;
+
+// $XDG_CONFIG_HOME, or ~/.config where that is not an absolute path; empty without a home.
+std::string ConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config";
+  return {};
+}
+
+// A whole decimal number in 32 bits: an optional sign, then digits only.
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+PasswordSetting platform::ReadPasswordSetting() {
+  const std::string folder = ConfigFolder();
+  if (folder.empty()) return PasswordSetting::kNoKey;
+  const std::optional<std::string> text = x11::ReadFileText(folder + "/zendrel-saver/control.ini");
+  if (!text) return PasswordSetting::kNoKey;
+  bool section_found = false;
+  const std::optional<std::string> value =
+      x11::ReadIniValue(*text, "Control Panel\\Desktop", "ScreenSaveUsePassword", section_found);
+  if (!section_found) return PasswordSetting::kNoKey;
+  const std::optional<std::int32_t> number = value ? ParseInt32(*value) : std::nullopt;
+  if (!number) return PasswordSetting::kUnreadable;
+  return *number == 0 ? PasswordSetting::kOff : PasswordSetting::kOn;
+}
+
+// The password question is not built yet. Until it is, a required password is refused,
+// so the saver keeps running rather than letting anyone past it.
+bool platform::VerifyPassword(WindowHandle) { return false; }
+
+std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {
+  return nullptr;
+}
+
+}  // namespace zendrel

@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zendrel {
+
+namespace {
+
+using platform::InstanceLock;
+
+// The variable's value when it is an absolute path; relative ones would depend on the
+// folder the saver was started in.
+const char* AbsolutePathIn(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && value[0] == '/' ? value : nullptr;
+}
+
+bool IsDirectory(const char* path) {
+  struct stat status {};
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::vector<std::string> g_held_locks;  // their files stay open until the process ends
+
+}  // namespace
+
+InstanceLock platform::AcquireInstanceLock(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return InstanceLock::kUnavailable;
+  if (std::find(g_held_locks.begin(), g_held_locks.end(), name) != g_held_locks.end()) {
+    return InstanceLock::kAcquired;
+  }
+  const char* runtime = AbsolutePathIn("XDG_RUNTIME_DIR");
+  const bool private_folder = runtime && IsDirectory(runtime);
+  const std::string path = private_folder
+                               ? std::string(runtime) + "/" + name + ".lock"
+                               : "/tmp/" + name + "-" + std::to_string(geteuid()) + ".lock";
+  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (file < 0) return InstanceLock::kUnavailable;
+  if (!private_folder) {
+    // Anyone can put a file under that name in /tmp first; only ours may decide.
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+      close(file);
+      return InstanceLock::kUnavailable;
+    }
+  }
+  if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(file);
+    return error == EWOULDBLOCK ? InstanceLock::kAlreadyRunning : InstanceLock::kUnavailable;
+  }
+  g_held_locks.push_back(name);
+  return InstanceLock::kAcquired;
+}
+
+std::string platform::ExecutableName() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+    return program_invocation_short_name;
+  }
+  const std::string_view path(buffer, static_cast<std::size_t>(length));
+  return std::string(path.substr(path.rfind('/') + 1));
+}
+
+std::string platform::TempPath() {
+  for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+    if (const char* value = AbsolutePathIn(variable)) {
+      std::string path = value;
+      if (path.back() != '/') path += '/';
+      return path;
+    }
+  }
+  return "/tmp/";
+}
+
+void platform::DeleteFileQuietly(const std::string& path) { unlink(path.c_str()); }
+
+}  // namespace zendrel

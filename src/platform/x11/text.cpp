@@ -1,0 +1,169 @@
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/convert.h"
+#include "platform/x11/x11_state.h"
+
+namespace zendrel {
+
+namespace {
+
+using platform::TextFont;
+
+struct CachedFont {
+  std::string face;
+  int pixel_height;
+  bool bold, italic;
+  XftFont* font;  // null when it could not be opened: asked once
+};
+
+std::vector<CachedFont> g_fonts;
+std::unordered_map<Drawable, XftDraw*> g_draws;
+std::unordered_map<std::uint64_t, XftColor> g_colors;  // by colormap and RGB
+std::string g_utf8;  // kept between calls: text is drawn on every paint
+
+// The old raster face has no outline font here; fontconfig's sans is its stand-in.
+const char* FamilyFor(const std::string& face) {
+  return strcasecmp(face.c_str(), "MS Sans Serif") == 0 ? "sans-serif" : face.c_str();
+}
+
+XftFont* Open(const TextFont& font) {
+  const x11::Connection& x = x11::g_x;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return nullptr;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FamilyFor(font.face)));
+  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, static_cast<double>(std::max(font.pixel_height, 1)));
+  FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (x.visual->c_class != TrueColor) {
+    // On a colormap display RENDER maps its blends back through the colours the server
+    // had when it started, which greys the background of every glyph box; plain glyphs
+    // through the core protocol touch nothing but their own pixels.
+    FcPatternAddBool(pattern, XFT_RENDER, FcFalse);
+    FcPatternAddBool(pattern, FC_ANTIALIAS, FcFalse);
+  }
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = XftFontMatch(x.display, x.screen, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return nullptr;
+  XftFont* opened = XftFontOpenPattern(x.display, match);
+  if (!opened) FcPatternDestroy(match);  // on success the font owns it
+  return opened;
+}
+
+XftFont* FontFor(const TextFont& font) {
+  if (!x11::g_x.display) return nullptr;
+  for (const CachedFont& cached : g_fonts) {
+    if (cached.pixel_height == font.pixel_height && cached.bold == font.bold &&
+        cached.italic == font.italic && cached.face == font.face) {
+      return cached.font;
+    }
+  }
+  XftFont* opened = Open(font);
+  if (!opened) {
+    std::fprintf(stderr, "%s: no font for \"%s\" at %d pixels\n", program_invocation_short_name,
+                 font.face.c_str(), font.pixel_height);
+  }
+  g_fonts.push_back(CachedFont{font.face, font.pixel_height, font.bold, font.italic, opened});
+  return opened;
+}
+
+XftDraw* DrawFor(const x11::Target& target) {
+  const auto found = g_draws.find(target.drawable);
+  if (found != g_draws.end()) return found->second;
+  XftDraw* draw = XftDrawCreate(x11::g_x.display, target.drawable, target.visual, target.colormap);
+  if (draw) g_draws.emplace(target.drawable, draw);
+  return draw;
+}
+
+const XftColor& ColorFor(const x11::Target& target, const TextFont& font) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(target.colormap) << 24) |
+                            (static_cast<std::uint64_t>(font.red) << 16) |
+                            (static_cast<std::uint64_t>(font.green) << 8) | font.blue;
+  const auto found = g_colors.find(key);
+  if (found != g_colors.end()) return found->second;
+  XRenderColor wanted{static_cast<unsigned short>(font.red * 257),
+                      static_cast<unsigned short>(font.green * 257),
+                      static_cast<unsigned short>(font.blue * 257), 0xFFFF};
+  XftColor color{};
+  // A full colormap has no cell for the exact colour: the pictures' nearest one will do.
+  if (!XftColorAllocValue(x11::g_x.display, target.visual, target.colormap, &wanted, &color)) {
+    color.pixel =
+        x11::ColormapPixel(target.visual, target.colormap, font.red, font.green, font.blue);
+    color.color = wanted;
+  }
+  return g_colors.emplace(key, color).first->second;
+}
+
+}  // namespace
+
+void x11::Latin1ToUtf8(std::string_view latin1, std::string& utf8) {
+  utf8.clear();
+  for (const char c : latin1) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+}
+
+void x11::ForgetDrawable(Drawable drawable) {
+  const auto found = g_draws.find(drawable);
+  if (found == g_draws.end()) return;
+  ErrorTrap trap;  // a foreign window may have taken its picture along
+  XftDrawDestroy(found->second);
+  g_draws.erase(found);
+}
+
+void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
+                        std::string_view line) {
+  x11::Target target;
+  if (line.empty() || !x11::ResolveTarget(static_cast<Window>(window), target)) return;
+  XftFont* face = FontFor(font);
+  if (!face) return;
+  x11::Latin1ToUtf8(line, g_utf8);
+  std::optional<x11::ErrorTrap> trap;
+  if (target.foreign) trap.emplace();
+  if (XftDraw* draw = DrawFor(target)) {
+    XftDrawStringUtf8(draw, &ColorFor(target, font), face, x, y + face->ascent,
+                      reinterpret_cast<const FcChar8*>(g_utf8.data()),
+                      static_cast<int>(g_utf8.size()));
+  }
+  if (trap) {
+    if (!trap->Finish()) x11::ForgetForeignWindow(target.window);
+  } else {
+    XFlush(x11::g_x.display);
+  }
+}
+
+int platform::TextWidth(const TextFont& font, std::string_view line) {
+  XftFont* face = FontFor(font);
+  if (!face || line.empty()) return 0;
+  x11::Latin1ToUtf8(line, g_utf8);
+  XGlyphInfo extents;
+  XftTextExtentsUtf8(x11::g_x.display, face, reinterpret_cast<const FcChar8*>(g_utf8.data()),
+                     static_cast<int>(g_utf8.size()), &extents);
+  return extents.xOff;
+}
+
+int platform::LineHeight(const TextFont& font) {
+  const XftFont* face = FontFor(font);
+  return face ? face->ascent + face->descent : 0;
+}
+
+}  // namespace zendrel

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// What the X11 files of the platform share: the connection, error trapping, our own
+// windows and where drawing on a window goes.
+namespace zendrel::x11 {
+
+struct Connection {
+  ::Display* display = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  bool shm = false;  // MIT-SHM works for us
+  Atom wm_protocols = 0;
+  Atom wm_delete_window = 0;
+  Atom net_wm_name = 0;
+  Atom utf8_string = 0;
+  Atom net_wm_window_type = 0;
+  Atom net_wm_window_type_dialog = 0;
+};
+
+// Null display until OpenDisplay succeeds.
+extern Connection g_x;
+
+// Collects the X errors of the requests made while it lives instead of reporting them:
+// for calls that can hit a foreign window or one that is gone.
+class ErrorTrap {
+ public:
+  ErrorTrap();
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits until the server has answered every request so far. True when none failed.
+  bool Finish();
+  int error_code() const { return error_code_; }
+
+  // For the error handler: takes the error when it belongs to this trap.
+  bool Take(const XErrorEvent& error);
+
+ private:
+  unsigned long first_serial_;
+  unsigned long synced_ = 0;  // the next request's serial when Finish returned
+  int error_code_ = Success;
+  ErrorTrap* outer_;
+};
+
+struct OwnWindow {
+  platform::WindowStyle style = platform::WindowStyle::kDialog;
+  int width = 0;
+  int height = 0;
+  unsigned long background = 0;
+  bool visible = false;
+  bool grabbed = false;
+};
+
+// Null when the window is not one of ours.
+OwnWindow* FindOwnWindow(Window window);
+void ForEachOwnWindow(void (*visit)(Window window));
+
+// Where drawing on a window goes: the back buffer while it is painted, else the window.
+struct Target {
+  Window window = 0;
+  Drawable drawable = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  int width = 0;
+  int height = 0;
+  bool foreign = false;
+};
+
+// False when there is no display or a foreign window cannot be asked about.
+bool ResolveTarget(Window window, Target& target);
+// The GC for drawing on the target's drawable.
+GC TargetGc(const Target& target);
+// A drawing on a foreign window failed: ask about it again next time.
+void ForgetForeignWindow(Window window);
+// Frees the back buffer of a window that goes away, without showing it.
+void DiscardPaint(Window window);
+// Frees what the text drawing made for a drawable that goes away.
+void ForgetDrawable(Drawable drawable);
+
+// Queues a WM_PAINT unless one is already waiting for the window.
+void QueuePaint(Window window);
+// Drops the queued messages of a window that goes away.
+void DropMessages(Window window);
+
+// Applies the cursor counter's current state to a window of ours.
+void ApplyCursor(Window window);
+
+// Our strings are Latin-1; Xft and _NET_WM_NAME want UTF-8.
+void Latin1ToUtf8(std::string_view latin1, std::string& utf8);
+
+}  // namespace zendrel::x11
