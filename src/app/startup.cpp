@@ -94,9 +94,11 @@ int RunProgram(const std::vector<std::string>& arguments) {
   } catch (const std::exception& error) {
     ReportStartupError(error.what(), display_open);
   }
-  // What the process's end would take down: the forms, then anything left of the scene.
+  // What the process's end would take down: the forms, anything left of the scene,
+  // and the display.
   Application::Instance().DestroyForms();
   FreeScene();
+  platform::CloseDisplay();
   return exit_code;
 }
 

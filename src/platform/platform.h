@@ -76,10 +76,14 @@ constexpr std::intptr_t MakePointParam(int x, int y) {
 // refuses the connection. Every other display call needs a connection.
 bool OpenDisplay(std::string& reason);
 
+// Frees everything made on the display and closes the connection. Every window of ours
+// is destroyed first.
+void CloseDisplay();
+
 // The primary screen's size in pixels.
 ScreenSize GetScreenSize();
 
-// Bits per pixel of the desktop.
+// The desktop's colour depth in bits (24 for a 32-bit pixel, 15 for 5-5-5).
 int GetColorDepth();
 
 // ---- Windows of our own -----------------------------------------------------------

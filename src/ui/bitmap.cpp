@@ -38,7 +38,7 @@ void Bitmap::Reshape(int width, int height) {
   std::vector<std::uint8_t> data(static_cast<std::size_t>(stride) * height, 0xFF);
   const int keep_rows = std::min(height, height_);
   const int keep_bytes = std::min(stride, stride_);
-  for (int y = 0; y < keep_rows; ++y) {
+  for (int y = 0; y < keep_rows && keep_bytes > 0; ++y) {
     std::memcpy(data.data() + static_cast<std::size_t>(y) * stride, ScanLine(y), keep_bytes);
   }
   if (format_ == PixelFormat::pf1bit && width < width_ && width % 8 != 0) {

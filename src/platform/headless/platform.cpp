@@ -161,6 +161,8 @@ bool platform::OpenDisplay(std::string& reason) {
   return reason.empty();
 }
 
+void platform::CloseDisplay() {}
+
 platform::ScreenSize platform::GetScreenSize() { return M().screen; }
 int platform::GetColorDepth() { return M().depth; }
 

@@ -182,6 +182,12 @@ class Palette {
 
 std::unordered_map<Colormap, Palette> g_palettes;
 
+}  // namespace
+
+void x11::ReleaseColormaps() { g_palettes.clear(); }
+
+namespace {
+
 Palette& PaletteFor(Visual* visual, Colormap colormap) {
   return g_palettes.try_emplace(colormap, visual, colormap).first->second;
 }

@@ -23,6 +23,11 @@ Cursor BlankCursor() {
 
 }  // namespace
 
+void x11::ReleaseCursor() {
+  if (g_blank != None) XFreeCursor(x11::g_x.display, g_blank);
+  g_blank = None;
+}
+
 void x11::ApplyCursor(Window window) {
   if (!g_x.display) return;
   if (g_counter < 0) {

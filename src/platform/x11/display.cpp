@@ -101,6 +101,18 @@ bool x11::ErrorTrap::Take(const XErrorEvent& error) {
   return true;
 }
 
+void platform::CloseDisplay() {
+  if (!x11::g_x.display) return;
+  x11::ReleaseMessages();
+  x11::ReleasePaint();
+  x11::ReleaseImages();
+  x11::ReleaseText();
+  x11::ReleaseCursor();
+  x11::ReleaseColormaps();
+  XCloseDisplay(x11::g_x.display);
+  x11::g_x = x11::Connection{};
+}
+
 bool platform::OpenDisplay(std::string& reason) {
   if (x11::g_x.display) return true;
   const char* name = std::getenv("DISPLAY");

@@ -178,6 +178,8 @@ bool Translate(XEvent& event, Message& message) {
 
 }  // namespace
 
+void x11::ReleaseMessages() { g_pending.clear(); }
+
 void x11::QueuePaint(Window window) {
   const bool waiting = std::any_of(g_pending.begin(), g_pending.end(), [window](const Message& m) {
     return m.window == window && m.message == platform::WM_PAINT;

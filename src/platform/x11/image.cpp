@@ -50,6 +50,11 @@ void FreeShared() {
   g_shared = SharedImage{};
 }
 
+void FreePlain() {
+  if (g_plain.image) XDestroyImage(g_plain.image);
+  g_plain = PlainImage{};
+}
+
 bool MakeShared(int width, int height) {
   if (Fits(g_shared.image, width, height)) return true;
   if (g_shared.image) {
@@ -96,8 +101,7 @@ bool MakePlain(Visual* visual, int depth, int width, int height) {
     width = std::max(width, g_plain.image->width);
     height = std::max(height, g_plain.image->height);
   }
-  if (g_plain.image) XDestroyImage(g_plain.image);
-  g_plain = PlainImage{};
+  FreePlain();
   XImage* image =
       XCreateImage(x11::g_x.display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                    static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
@@ -169,6 +173,11 @@ void PutPlain(const x11::Target& target, const platform::PixelRows& rows, const 
 }
 
 }  // namespace
+
+void x11::ReleaseImages() {
+  FreeShared();
+  FreePlain();
+}
 
 void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
   x11::Target target;

@@ -98,6 +98,13 @@ void x11::ForgetForeignWindow(Window window) {
   if (g_foreign.erase(window)) ForgetDrawable(window);
 }
 
+void x11::ReleasePaint() {
+  for (auto it = g_buffers.begin(); it != g_buffers.end(); it = g_buffers.begin()) FreeBackBuffer(it);
+  for (const auto& [depth, gc] : g_gcs) XFreeGC(x11::g_x.display, gc);
+  g_gcs.clear();
+  g_foreign.clear();
+}
+
 void x11::DiscardPaint(Window window) {
   const auto buffer = g_buffers.find(window);
   if (buffer != g_buffers.end()) FreeBackBuffer(buffer);

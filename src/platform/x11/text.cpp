@@ -122,6 +122,18 @@ void x11::Latin1ToUtf8(std::string_view latin1, std::string& utf8) {
   }
 }
 
+void x11::ReleaseText() {
+  Display* display = x11::g_x.display;
+  for (const auto& [drawable, draw] : g_draws) XftDrawDestroy(draw);
+  g_draws.clear();
+  // Colour cells go with the connection.
+  g_colors.clear();
+  for (const CachedFont& cached : g_fonts) {
+    if (cached.font) XftFontClose(display, cached.font);
+  }
+  g_fonts.clear();
+}
+
 void x11::ForgetDrawable(Drawable drawable) {
   const auto found = g_draws.find(drawable);
   if (found == g_draws.end()) return;

@@ -98,6 +98,14 @@ void DropMessages(Window window);
 // Applies the cursor counter's current state to a window of ours.
 void ApplyCursor(Window window);
 
+// What each part made on the display, freed before the connection closes.
+void ReleasePaint();
+void ReleaseImages();
+void ReleaseText();
+void ReleaseCursor();
+void ReleaseColormaps();
+void ReleaseMessages();
+
 // Our strings are Latin-1; Xft and _NET_WM_NAME want UTF-8.
 void Latin1ToUtf8(std::string_view latin1, std::string& utf8);
 
