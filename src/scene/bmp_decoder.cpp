@@ -152,7 +152,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   const PixelFormat format = h.bit_count == 1   ? PixelFormat::pf1bit
                              : h.bit_count == 8 ? PixelFormat::pf8bit
                                                 : PixelFormat::pf24bit;
-  Bitmap bitmap(h.width, h.height, format);
+  Bitmap bitmap = Bitmap::ForOverwrite(h.width, h.height, format);
   if (h.bit_count <= 8) ReadPalette(h, data, bitmap);
   if (h.compression == kCompressionRle8) {
     DecodeRle8(h, data, size, bitmap);

@@ -54,7 +54,8 @@ void RunDecoder(const std::uint8_t* data, std::size_t size, int& width, int& hei
     // Same samples as the default RGB output, stored in our bitmaps' byte order.
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
-    *target = Bitmap(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    *target = Bitmap::ForOverwrite(static_cast<int>(info.output_width),
+                                   static_cast<int>(info.output_height));
     while (info.output_scanline < info.output_height) {
       JSAMPROW row = target->ScanLine(static_cast<int>(info.output_scanline));
       jpeg_read_scanlines(&info, &row, 1);

@@ -51,6 +51,22 @@ alignas(16) constexpr std::uint8_t kChannel[3][3][16] = {
 // bytes are equal, and then its own value is the pixel's grey value; so each byte is
 // either t * s div 255 or s. The two bytes before and after the block must be readable.
 inline void BlendBlock(const std::uint8_t* s, std::uint8_t* t) {
+  const auto load = [](const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  // The ground of a sprite is grey 254, and t * 254 div 255 is t - 1 (0 stays 0).
+  const __m128i ground = _mm_set1_epi8(static_cast<char>(254));
+  const __m128i on_ground = _mm_and_si128(
+      _mm_and_si128(_mm_cmpeq_epi8(load(s), ground), _mm_cmpeq_epi8(load(s + 16), ground)),
+      _mm_cmpeq_epi8(load(s + 32), ground));
+  if (_mm_movemask_epi8(on_ground) == 0xFFFF) {
+    const __m128i one = _mm_set1_epi8(1);
+    for (int v = 0; v < 3; ++v) {
+      __m128i* out = reinterpret_cast<__m128i*>(t + 16 * v);
+      _mm_storeu_si128(out, _mm_subs_epu8(_mm_loadu_si128(out), one));
+    }
+    return;
+  }
   const __m128i zero = _mm_setzero_si128();
   const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
   // Most blocks of a sprite lie wholly on its grey ground, where nothing needs choosing.
@@ -195,6 +211,7 @@ void RestoreForeground(std::uint8_t* tile, const std::uint8_t* background,
                        _mm_and_si128(channel(1), load(mask, 1))),
           _mm_and_si128(channel(2), load(mask, 0)));
       const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(red, limit), red);
+      if (_mm_movemask_epi8(above) == 0) continue;  // no foreground here: most of the time
       _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + k),
                        _mm_or_si128(_mm_and_si128(above, load(background, 0)),
                                     _mm_andnot_si128(above, load(tile, 0))));

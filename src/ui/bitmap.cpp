@@ -16,6 +16,28 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
   Reshape(width, height);
 }
 
+Bitmap Bitmap::ForOverwrite(int width, int height, PixelFormat format) {
+  Bitmap bitmap;
+  bitmap.format_ = format;
+  bitmap.Reshape(width, height, false);
+  return bitmap;
+}
+
+Bitmap::Bitmap(const Bitmap& other)
+    : width_(other.width_),
+      height_(other.height_),
+      format_(other.format_),
+      stride_(other.stride_),
+      data_(std::make_unique_for_overwrite<std::uint8_t[]>(other.ByteCount())),
+      palette_(other.palette_) {
+  if (other.ByteCount() > 0) std::memcpy(data_.get(), other.data_.get(), other.ByteCount());
+}
+
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+  if (this != &other) *this = Bitmap(other);
+  return *this;
+}
+
 int Bitmap::StrideFor(int width, PixelFormat format) {
   switch (format) {
     case PixelFormat::pf1bit:
@@ -28,18 +50,21 @@ int Bitmap::StrideFor(int width, PixelFormat format) {
   return width * 3;
 }
 
-void Bitmap::Reshape(int width, int height) {
+void Bitmap::Reshape(int width, int height, bool whiten) {
   if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
     throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   }
   const int stride = StrideFor(width, format_);
-  // New area is white: 255 in every 24-bit byte, and all index bits set, which is the
-  // white entry of the default colour tables.
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(stride) * height, 0xFF);
+  auto data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(stride) * height);
   const int keep_rows = std::min(height, height_);
   const int keep_bytes = std::min(stride, stride_);
-  for (int y = 0; y < keep_rows && keep_bytes > 0; ++y) {
-    std::memcpy(data.data() + static_cast<std::size_t>(y) * stride, ScanLine(y), keep_bytes);
+  // White is 255 in every 24-bit byte, and all index bits set, which is the white entry
+  // of the default colour tables.
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = data.get() + static_cast<std::size_t>(y) * stride;
+    const int kept = y < keep_rows ? keep_bytes : 0;
+    if (kept > 0) std::memcpy(row, ScanLine(y), kept);
+    if (whiten) std::memset(row + kept, 0xFF, stride - kept);
   }
   if (format_ == PixelFormat::pf1bit && width < width_ && width % 8 != 0) {
     // Bits past the new width inside the last kept byte would reappear on a later grow.
@@ -96,7 +121,7 @@ void Bitmap::SetPixelFormat(PixelFormat format) {
   if (format != PixelFormat::pf24bit) {
     throw Exception("Conversion to an indexed pixel format is not supported");
   }
-  Bitmap converted(width_, height_, PixelFormat::pf24bit);
+  Bitmap converted = ForOverwrite(width_, height_);
   for (int y = 0; y < height_; ++y) ExpandRow(y, 0, width_, converted.ScanLine(y));
   *this = std::move(converted);
 }

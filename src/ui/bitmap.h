@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace zendrel {
 
@@ -32,6 +32,14 @@ class Bitmap {
 
   Bitmap() = default;
   Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
+  Bitmap(const Bitmap& other);
+  Bitmap& operator=(const Bitmap& other);
+  Bitmap(Bitmap&&) noexcept = default;
+  Bitmap& operator=(Bitmap&&) noexcept = default;
+
+  // A bitmap whose pixels are undefined until written: for code that writes every one,
+  // such as decoders, so that they are not whitened first for nothing.
+  static Bitmap ForOverwrite(int width, int height, PixelFormat format = PixelFormat::pf24bit);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -46,9 +54,9 @@ class Bitmap {
   void SetHeight(int height);
   void SetSize(int width, int height);
 
-  std::uint8_t* ScanLine(int y) { return data_.data() + static_cast<std::size_t>(y) * stride_; }
+  std::uint8_t* ScanLine(int y) { return data_.get() + static_cast<std::size_t>(y) * stride_; }
   const std::uint8_t* ScanLine(int y) const {
-    return data_.data() + static_cast<std::size_t>(y) * stride_;
+    return data_.get() + static_cast<std::size_t>(y) * stride_;
   }
 
   Palette& Colors() { return palette_; }
@@ -62,13 +70,15 @@ class Bitmap {
 
  private:
   static int StrideFor(int width, PixelFormat format);
-  void Reshape(int width, int height);
+  std::size_t ByteCount() const { return static_cast<std::size_t>(stride_) * height_; }
+  // New area is white when whiten.
+  void Reshape(int width, int height, bool whiten = true);
 
   int width_ = 0;
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf24bit;
   int stride_ = 0;
-  std::vector<std::uint8_t> data_;
+  std::unique_ptr<std::uint8_t[]> data_;
   Palette palette_{};
 };
 

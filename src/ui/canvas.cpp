@@ -157,6 +157,15 @@ void CopyRect(Bitmap& target, const Rect& dest, const Bitmap& source, const Rect
     }
     if (same_width) {
       std::memcpy(out, line.data() + 3 * (cols.first - dest.left), row_bytes);
+    } else if (sw <= dw) {
+      // Growing: every target pixel stands for one source pixel.
+      for (const Run& c : column_runs) {
+        const std::uint8_t* p = line.data() + 3 * c.first;
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+        out += 3;
+      }
     } else {
       for (const Run& c : column_runs) {
         std::uint8_t b = 0xFF, g = 0xFF, r = 0xFF;
