@@ -96,14 +96,14 @@ enum class WindowStyle {
   kDialog,
 };
 
-struct WindowSpec {
+struct WindowSetup {
   WindowStyle style = WindowStyle::kDialog;
   Box bounds;  // the client area in screen coordinates
   std::string caption;
 };
 
 // Created hidden.
-WindowHandle CreateWindow(const WindowSpec& spec);
+WindowHandle CreateWindow(const WindowSetup& setup);
 void DestroyWindow(WindowHandle window);
 void SetWindowBounds(WindowHandle window, const Box& bounds);
 void SetWindowCaption(WindowHandle window, const std::string& caption);

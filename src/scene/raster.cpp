@@ -51,59 +51,34 @@ alignas(16) constexpr std::uint8_t kChannel[3][3][16] = {
 // bytes are equal, and then its own value is the pixel's grey value; so each byte is
 // either t * s div 255 or s. The two bytes before and after the block must be readable.
 inline void BlendBlock(const std::uint8_t* s, std::uint8_t* t) {
-  const auto load = [](const std::uint8_t* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  };
-  // The ground of a sprite is grey 254, and t * 254 div 255 is t - 1 (0 stays 0).
   const __m128i ground = _mm_set1_epi8(static_cast<char>(254));
-  const __m128i on_ground = _mm_and_si128(
-      _mm_and_si128(_mm_cmpeq_epi8(load(s), ground), _mm_cmpeq_epi8(load(s + 16), ground)),
-      _mm_cmpeq_epi8(load(s + 32), ground));
-  if (_mm_movemask_epi8(on_ground) == 0xFFFF) {
-    const __m128i one = _mm_set1_epi8(1);
-    for (int v = 0; v < 3; ++v) {
-      __m128i* out = reinterpret_cast<__m128i*>(t + 16 * v);
-      _mm_storeu_si128(out, _mm_subs_epu8(_mm_loadu_si128(out), one));
-    }
-    return;
-  }
+  const __m128i one = _mm_set1_epi8(1);
   const __m128i zero = _mm_setzero_si128();
   const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
-  // Most blocks of a sprite lie wholly on its grey ground, where nothing needs choosing.
-  bool all_grey = true;
-  for (int v = 0; v < 3 && all_grey; ++v) {
-    const std::uint8_t* at = s + 16 * v;
-    const __m128i next_equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
-    // Bytes of the last channel have no next byte of their pixel to equal.
-    const int last_channel = _mm_movemask_epi8(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel[2][v])));
-    all_grey = (_mm_movemask_epi8(next_equal) | last_channel) == 0xFFFF;
-  }
   for (int v = 0; v < 3; ++v) {
     const std::uint8_t* at = s + 16 * v;
     const auto load = [at](int offset) {
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
     };
-    const __m128i here = load(0);
-    __m128i grey = _mm_set1_epi8(-1);
-    if (!all_grey) {
-      const __m128i before2 = load(-2), before1 = load(-1), after1 = load(1), after2 = load(2);
-      const __m128i eq_m2 = _mm_cmpeq_epi8(before2, before1);
-      const __m128i eq_m1 = _mm_cmpeq_epi8(before1, here);
-      const __m128i eq_p1 = _mm_cmpeq_epi8(here, after1);
-      const __m128i eq_p2 = _mm_cmpeq_epi8(after1, after2);
-      const auto channel = [v](int c) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel[c][v]));
-      };
-      grey = _mm_or_si128(
-          _mm_or_si128(_mm_and_si128(channel(0), _mm_and_si128(eq_p1, eq_p2)),
-                       _mm_and_si128(channel(1), _mm_and_si128(eq_m1, eq_p1))),
-          _mm_and_si128(channel(2), _mm_and_si128(eq_m2, eq_m1)));
-    }
-
     __m128i* out = reinterpret_cast<__m128i*>(t + 16 * v);
+    const __m128i here = load(0);
     const __m128i target = _mm_loadu_si128(out);
+    // Most of a sprite is its ground, grey 254, and t * 254 div 255 is t - 1 (0 stays 0).
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, ground)) == 0xFFFF) {
+      _mm_storeu_si128(out, _mm_subs_epu8(target, one));
+      continue;
+    }
+    const __m128i eq_m2 = _mm_cmpeq_epi8(load(-2), load(-1));
+    const __m128i eq_m1 = _mm_cmpeq_epi8(load(-1), here);
+    const __m128i eq_p1 = _mm_cmpeq_epi8(here, load(1));
+    const __m128i eq_p2 = _mm_cmpeq_epi8(load(1), load(2));
+    const auto channel = [v](int c) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel[c][v]));
+    };
+    const __m128i grey = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(channel(0), _mm_and_si128(eq_p1, eq_p2)),
+                     _mm_and_si128(channel(1), _mm_and_si128(eq_m1, eq_p1))),
+        _mm_and_si128(channel(2), _mm_and_si128(eq_m2, eq_m1)));
     // p div 255 is (p * 0x8081) >> 23 for every 16-bit p.
     const auto multiply = [&](__m128i a, __m128i b) {
       return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), reciprocal), 7);

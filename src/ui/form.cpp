@@ -22,11 +22,11 @@ platform::PixelRows RowsOf(const Bitmap& bitmap) {
 }
 
 Form::Form(BorderStyle border) {
-  platform::WindowSpec spec;
-  spec.style = border == BorderStyle::bsNone ? platform::WindowStyle::kFullScreen
+  platform::WindowSetup setup;
+  setup.style = border == BorderStyle::bsNone ? platform::WindowStyle::kFullScreen
                                              : platform::WindowStyle::kDialog;
-  spec.bounds = ToBox(bounds_);
-  handle_ = platform::CreateWindow(spec);
+  setup.bounds = ToBox(bounds_);
+  handle_ = platform::CreateWindow(setup);
   Application::Instance().RegisterForm(this);
 }
 

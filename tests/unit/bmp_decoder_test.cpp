@@ -11,7 +11,7 @@
 namespace zendrel {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::Bytes;
 using test::MakeBmp;
 

@@ -21,27 +21,27 @@ void Put32(Bytes& out, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
-Bytes MakeBmp(const BmpSpec& spec) {
-  const std::size_t pixel_offset = 54 + 4 * spec.palette.size();
+Bytes MakeBmp(const BmpLayout& layout) {
+  const std::size_t pixel_offset = 54 + 4 * layout.palette.size();
   Bytes out(pixel_offset, 0);
   out[0] = 'B';
   out[1] = 'M';
-  Put32(out, 2, static_cast<std::uint32_t>(pixel_offset + spec.pixel_data.size()));
+  Put32(out, 2, static_cast<std::uint32_t>(pixel_offset + layout.pixel_data.size()));
   Put32(out, 10, static_cast<std::uint32_t>(pixel_offset));
   Put32(out, 14, 40);
-  Put32(out, 18, static_cast<std::uint32_t>(spec.width));
-  Put32(out, 22, static_cast<std::uint32_t>(spec.height));
+  Put32(out, 18, static_cast<std::uint32_t>(layout.width));
+  Put32(out, 22, static_cast<std::uint32_t>(layout.height));
   Put16(out, 26, 1);
-  Put16(out, 28, static_cast<std::uint32_t>(spec.bit_count));
-  Put32(out, 30, spec.compression);
-  Put32(out, 34, static_cast<std::uint32_t>(spec.pixel_data.size()));
-  Put32(out, 46, static_cast<std::uint32_t>(spec.palette.size()));
-  for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-    out[54 + 4 * i] = spec.palette[i].b;
-    out[55 + 4 * i] = spec.palette[i].g;
-    out[56 + 4 * i] = spec.palette[i].r;
+  Put16(out, 28, static_cast<std::uint32_t>(layout.bit_count));
+  Put32(out, 30, layout.compression);
+  Put32(out, 34, static_cast<std::uint32_t>(layout.pixel_data.size()));
+  Put32(out, 46, static_cast<std::uint32_t>(layout.palette.size()));
+  for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+    out[54 + 4 * i] = layout.palette[i].b;
+    out[55 + 4 * i] = layout.palette[i].g;
+    out[56 + 4 * i] = layout.palette[i].r;
   }
-  out.insert(out.end(), spec.pixel_data.begin(), spec.pixel_data.end());
+  out.insert(out.end(), layout.pixel_data.begin(), layout.pixel_data.end());
   return out;
 }
 

@@ -12,7 +12,7 @@ namespace zendrel::test {
 using Bytes = std::vector<std::uint8_t>;
 
 // A BMP file with a 40-byte information header; pixel_data is stored as given.
-struct BmpSpec {
+struct BmpLayout {
   int width = 1;
   int height = 1;  // negative: top-down
   int bit_count = 24;
@@ -20,7 +20,7 @@ struct BmpSpec {
   std::vector<Rgb> palette;
   Bytes pixel_data;
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpLayout& layout);
 
 // A 24-bit bitmap whose every pixel is colour.
 Bitmap Filled(int width, int height, Rgb colour);

@@ -132,8 +132,8 @@ TEST_F(ProgramRun, WindowShowsTheBackgroundAndTheTile) {
   Run({"/s"});
   const headless::WindowState* state = headless::Window(saver);
   ASSERT_NE(state, nullptr);
-  EXPECT_EQ(state->spec.caption, "Form1");
-  EXPECT_EQ(state->spec.style, platform::WindowStyle::kFullScreen);
+  EXPECT_EQ(state->setup.caption, "Form1");
+  EXPECT_EQ(state->setup.style, platform::WindowStyle::kFullScreen);
   EXPECT_EQ(state->bitmap_draws, 1 + 24);  // one paint, one tile a tick
 }
 
@@ -243,7 +243,7 @@ TEST_F(ProgramRun, PasswordChangeCallsTheServiceOnlyWhereThereIsOne) {
   ASSERT_FALSE(Texts().empty());
   EXPECT_EQ(Texts().front(), "'' is not a valid integer value.");
   for (platform::WindowHandle window : headless::Windows()) {
-    EXPECT_EQ(headless::Window(window)->spec.caption, "Application Error");
+    EXPECT_EQ(headless::Window(window)->setup.caption, "Application Error");
   }
 }
 

@@ -41,7 +41,7 @@ void ScheduleAction(std::uint64_t at_ms, std::function<void()> action);
 std::uint64_t Now();
 
 struct WindowState {
-  platform::WindowSpec spec;
+  platform::WindowSetup setup;
   bool visible = false;
   bool foreign = false;
   bool exists = true;

@@ -135,7 +135,7 @@ std::vector<platform::WindowHandle> headless::Windows() {
 platform::WindowHandle headless::CreateForeignWindow(const platform::Box& rect, bool visible) {
   const platform::WindowHandle handle = M().next_handle++;
   WindowState& state = M().windows[handle];
-  state.spec.bounds = rect;
+  state.setup.bounds = rect;
   state.visible = visible;
   state.foreign = true;
   Resize(state, rect.right - rect.left, rect.bottom - rect.top);
@@ -166,11 +166,11 @@ void platform::CloseDisplay() {}
 platform::ScreenSize platform::GetScreenSize() { return M().screen; }
 int platform::GetColorDepth() { return M().depth; }
 
-platform::WindowHandle platform::CreateWindow(const WindowSpec& spec) {
+platform::WindowHandle platform::CreateWindow(const WindowSetup& setup) {
   const WindowHandle handle = M().next_handle++;
   headless::WindowState& state = M().windows[handle];
-  state.spec = spec;
-  Resize(state, spec.bounds.right - spec.bounds.left, spec.bounds.bottom - spec.bounds.top);
+  state.setup = setup;
+  Resize(state, setup.bounds.right - setup.bounds.left, setup.bounds.bottom - setup.bounds.top);
   return handle;
 }
 
@@ -185,12 +185,12 @@ void platform::DestroyWindow(WindowHandle window) {
 
 void platform::SetWindowBounds(WindowHandle window, const Box& bounds) {
   headless::WindowState& state = Require(window);
-  state.spec.bounds = bounds;
+  state.setup.bounds = bounds;
   Resize(state, bounds.right - bounds.left, bounds.bottom - bounds.top);
 }
 
 void platform::SetWindowCaption(WindowHandle window, const std::string& caption) {
-  Require(window).spec.caption = caption;
+  Require(window).setup.caption = caption;
 }
 
 void platform::SetWindowVisible(WindowHandle window, bool visible) {
@@ -253,7 +253,7 @@ bool platform::IsWindowVisible(WindowHandle window) {
 
 bool platform::GetWindowRect(WindowHandle window, Box& box) {
   if (!WindowExists(window)) return false;
-  box = headless::Window(window)->spec.bounds;
+  box = headless::Window(window)->setup.bounds;
   return true;
 }
 

@@ -134,7 +134,7 @@ void x11::ForEachOwnWindow(void (*visit)(Window window)) {
   for (const auto& entry : g_windows) visit(entry.first);
 }
 
-WindowHandle platform::CreateWindow(const WindowSpec& request) {
+WindowHandle platform::CreateWindow(const WindowSetup& request) {
   const x11::Connection& x = x11::g_x;
   if (!x.display) return 0;
   const bool full_screen = request.style == WindowStyle::kFullScreen;
