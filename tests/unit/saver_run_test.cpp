@@ -265,6 +265,56 @@ TEST_F(ProgramRun, PreviewNeedsAWindowHandle) {
   }
 }
 
+// What each mode goes through: the lock, the colour-depth test, the title, the forms
+// and the exit sequence.
+TEST_F(ProgramRun, EachModeTakesItsStepsOfStartUp) {
+  const struct {
+    const char* mode;
+    bool locks, tests_depth, sets_title, full_screen_form, exit_sequence;
+  } modes[] = {
+      {"/a", false, false, false, false, false},
+      {"/p", false, true, false, false, false},
+      {"/c", true, true, true, false, true},
+      {"/s", true, true, true, true, true},
+  };
+  // The preview gets a window of its own that hides after 200 ms.
+  const auto arguments = [](const std::string& mode) {
+    if (mode != "/p") return std::vector<std::string>{mode, "1"};
+    const auto preview = headless::CreateForeignWindow({0, 0, 40, 30}, true);
+    headless::ScheduleAction(200, [preview] { headless::SetForeignWindowVisible(preview, false); });
+    return std::vector<std::string>{mode, std::to_string(preview)};
+  };
+  for (const auto& m : modes) {
+    SetUp();
+    headless::SetPasswordChangeService(true);
+    headless::SetInstanceLock(platform::InstanceLock::kAlreadyRunning);
+    At(300, platform::WM_KEYDOWN, 'A');
+    Run(arguments(m.mode));
+    EXPECT_EQ(headless::PasswordChanges().empty(), std::string(m.mode) != "/a") << m.mode;
+    // A held lock ends the run before anything shows.
+    EXPECT_EQ(Application::Instance().Title.empty(), m.locks || std::string(m.mode) == "/a")
+        << m.mode;
+
+    SetUp();
+    headless::SetColorDepth(8);
+    At(100, platform::WM_KEYDOWN, platform::VK_RETURN);
+    Run(arguments(m.mode));
+    EXPECT_EQ(!Texts().empty(), m.tests_depth) << m.mode;
+
+    SetUp();
+    std::ofstream(TempFile()) << "old";
+    At(300, platform::WM_KEYDOWN, 'A');
+    Run(arguments(m.mode));
+    EXPECT_EQ(Application::Instance().Title == "Zendrel Saver", m.sets_title) << m.mode;
+    bool full_screen = false;
+    for (platform::WindowHandle window : headless::Windows()) {
+      full_screen |= headless::Window(window)->setup.style == platform::WindowStyle::kFullScreen;
+    }
+    EXPECT_EQ(full_screen, m.full_screen_form) << m.mode;
+    EXPECT_EQ(!std::filesystem::exists(TempFile()), m.exit_sequence) << m.mode;
+  }
+}
+
 TEST_F(ProgramRun, PreviewWaitsForItsWindowThenDrawsUntilItIsHidden) {
   const auto preview = headless::CreateForeignWindow({10, 20, 162, 132}, false);
   headless::ScheduleAction(300, [preview] { headless::SetForeignWindowVisible(preview, true); });
