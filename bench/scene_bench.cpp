@@ -2,6 +2,7 @@
 // that the same job cannot avoid. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,20 +37,32 @@ void BM_StepSprite(benchmark::State& state) {
   FreeScene();
 }
 
-// The bytes that a step moves: one tile from the background and one frame from the strip.
+// The bytes that the steps move, along the same path: each lap's tiles from the
+// background (the part inside it) and each step's frame from the strip.
 void BM_StepCopyFloor(benchmark::State& state) {
   BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const int tile_bytes = 3 * SpriteTile->Width();
-  const int frame_bytes = 3 * FrameWidth;
-  const int x = ScreenWidth / 2, y = ScreenHeight / 4;
+  struct Place {
+    int x, y, frame;
+  };
+  std::vector<Place> path;
+  StartSprite();
+  for (int i = 0; i < 4096; ++i) {
+    StepSprite(false);
+    path.push_back({SpriteX - kTileMargin, SpriteY - kTileMargin, FrameIndex});
+  }
+  const int tile_width = SpriteTile->Width(), tile_height = SpriteTile->Height();
+  std::size_t step = 0;
   for (auto _ : state) {
-    for (int row = 0; row < SpriteTile->Height(); ++row) {
-      std::memcpy(SpriteTile->ScanLine(row), ScreenBackground->ScanLine(y + row) + 3 * x,
-                  tile_bytes);
+    const Place& at = path[step++ % path.size()];
+    const int left = std::max(at.x, 0), right = std::min(at.x + tile_width, ScreenWidth);
+    for (int row = std::max(at.y, 0); row < std::min(at.y + tile_height, ScreenHeight); ++row) {
+      if (left >= right) break;
+      std::memcpy(SpriteTile->ScanLine(row - at.y) + 3 * (left - at.x),
+                  ScreenBackground->ScanLine(row) + 3 * left, 3 * static_cast<std::size_t>(right - left));
     }
     for (int row = 0; row < FrameHeight; ++row) {
-      std::memcpy(FrameBitmap->ScanLine(row), SpriteStrip->ScanLine(row) + 3 * FrameWidth * 7,
-                  frame_bytes);
+      std::memcpy(FrameBitmap->ScanLine(row), SpriteStrip->ScanLine(row) + 3 * FrameWidth * at.frame,
+                  3 * static_cast<std::size_t>(FrameWidth));
     }
     benchmark::ClobberMemory();
   }

@@ -79,6 +79,11 @@ inline void BlendBlock(const std::uint8_t* s, std::uint8_t* t) {
         _mm_or_si128(_mm_and_si128(channel(0), _mm_and_si128(eq_p1, eq_p2)),
                      _mm_and_si128(channel(1), _mm_and_si128(eq_m1, eq_p1))),
         _mm_and_si128(channel(2), _mm_and_si128(eq_m2, eq_m1)));
+    // The figure's own colours cover: nothing to multiply.
+    if (_mm_movemask_epi8(grey) == 0) {
+      _mm_storeu_si128(out, here);
+      continue;
+    }
     // p div 255 is (p * 0x8081) >> 23 for every 16-bit p.
     const auto multiply = [&](__m128i a, __m128i b) {
       return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), reciprocal), 7);

@@ -85,7 +85,7 @@ TEST(BlendSprite, MultiplyIsExactIntegerDivisionForEveryValue) {
   }
 }
 
-// Sprite rows that mix grey and coloured pixels at every offset, against the pixel rule
+// Sprite rows of ground, of mixed and of coloured pixels at every offset, against the rule
 // applied one pixel at a time; the widths cover whole blocks and every remainder.
 TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
   std::uint32_t seed = 12345;
@@ -97,10 +97,13 @@ TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
     Bitmap sprite(width, 3), target(width + 4, 5);
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < width; ++x) {
+        // Row 0 mostly the ground, row 1 mixed, row 2 all coloured.
         std::uint8_t* p = sprite.ScanLine(y) + 3 * x;
-        const std::uint8_t v = next();
+        const std::uint8_t v = y == 0 && next() % 8 != 0 ? 254 : next();
         p[0] = p[1] = p[2] = v;
-        if (next() % 3 == 0) p[next() % 3] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        if (y == 2 || (y == 1 && next() % 3 == 0)) {
+          p[next() % 3] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        }
       }
     }
     for (int y = 0; y < 5; ++y) {
