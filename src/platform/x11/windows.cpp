@@ -215,6 +215,13 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   }
   XMapRaised(display, window);
   XFlush(display);
+  if (own->style == WindowStyle::kDialog && !own->visible && WaitUntilMapped(window)) {
+    // A box that shows takes the keys, as on Windows, also where no window manager
+    // would hand them over.
+    x11::ErrorTrap trap;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    trap.Finish();
+  }
   if (own->style == WindowStyle::kFullScreen && !own->grabbed) {
     // A grab on a window that is not viewable fails.
     if (own->visible || WaitUntilMapped(window)) {
