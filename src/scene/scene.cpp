@@ -44,16 +44,16 @@ MaskPlacement MaskPlacementFor(int screen_width) {
                        RoundHalfEven(scale_x * kMaskWidth)};
 }
 
+// Both bitmaps are drawn over whole, so their old pixels and the white of a resize would
+// only be overwritten.
 void FitSceneToScreen() {
-  ScreenBackground->SetWidth(ScreenWidth);
-  ScreenBackground->SetHeight(ScreenHeight);
+  ScreenBackground->SetSizeForOverwrite(ScreenWidth, ScreenHeight);
   StretchDraw(*ScreenBackground, Rect{0, 0, ScreenWidth, ScreenHeight},
               BackgroundPicture->Image());
 
   const MaskPlacement mask = MaskPlacementFor(ScreenWidth);
   MaskLeft = mask.left;
-  ScreenMask->SetWidth(mask.width);
-  ScreenMask->SetHeight(ScreenHeight);
+  ScreenMask->SetSizeForOverwrite(mask.width, ScreenHeight);
   CopyRect(*ScreenMask, Rect{0, 0, mask.width, ScreenHeight}, *MaskBitmap,
            Rect{0, 0, kMaskWidth, kMaskHeight});
 }

@@ -84,6 +84,13 @@ void Bitmap::SetWidth(int width) { Reshape(width, height_); }
 void Bitmap::SetHeight(int height) { Reshape(width_, height); }
 void Bitmap::SetSize(int width, int height) { Reshape(width, height); }
 
+void Bitmap::SetSizeForOverwrite(int width, int height) {
+  // Nothing is kept, so nothing is copied; the colour table stays.
+  Bitmap resized = ForOverwrite(width, height, format_);
+  resized.palette_ = palette_;
+  *this = std::move(resized);
+}
+
 void Bitmap::ExpandRow(int y, int x, int count, std::uint8_t* out) const {
   const std::uint8_t* row = ScanLine(y);
   switch (format_) {

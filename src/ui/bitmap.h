@@ -53,6 +53,8 @@ class Bitmap {
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);
+  // Resizes without keeping or whitening anything, for a caller that writes every pixel.
+  void SetSizeForOverwrite(int width, int height);
 
   std::uint8_t* ScanLine(int y) { return data_.get() + static_cast<std::size_t>(y) * stride_; }
   const std::uint8_t* ScanLine(int y) const {
