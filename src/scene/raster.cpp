@@ -102,19 +102,16 @@ void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
 #if defined(__SSE2__)
   if (count >= 18) {
     // Blocks start at pixel 1 and stop short of the last pixel, so that the bytes they
-    // read around themselves lie in the row.
+    // read around themselves lie in the row. The last block ends there too and may
+    // overlap the one before it, so it is blended from the untouched target first.
+    const int last = count - 17;
+    alignas(16) std::uint8_t tail[48];
+    std::memcpy(tail, t + 3 * last, sizeof tail);
+    BlendBlock(s + 3 * last, tail);
     BlendPixel(s, t);
-    for (j = 1; j + 16 < count; j += 16) BlendBlock(s + 3 * j, t + 3 * j);
-    // The rest goes through one block in a scratch copy; bytes past the row's end
-    // only decide pixels that are not copied back.
-    const int rest = count - j;
-    alignas(16) std::uint8_t sprite[2 + 48 + 2] = {};
-    alignas(16) std::uint8_t target[48] = {};
-    std::memcpy(sprite, s + 3 * j - 2, 2 + 3 * rest);
-    std::memcpy(target, t + 3 * j, 3 * rest);
-    BlendBlock(sprite + 2, target);
-    std::memcpy(t + 3 * j, target, 3 * rest);
-    return;
+    for (j = 1; j < last; j += 16) BlendBlock(s + 3 * j, t + 3 * j);
+    std::memcpy(t + 3 * last, tail, sizeof tail);
+    j = count - 1;
   }
 #endif
   for (; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);

@@ -48,9 +48,13 @@ void CopySameSize(Bitmap& target, const Rect& dest, const Bitmap& source, const 
       std::memset(row + 3 * cols.first, 0xFF, 3 * static_cast<std::size_t>(cols.last - cols.first));
       continue;
     }
-    std::memset(row + 3 * cols.first, 0xFF, 3 * static_cast<std::size_t>(first - cols.first));
+    if (first > cols.first) {
+      std::memset(row + 3 * cols.first, 0xFF, 3 * static_cast<std::size_t>(first - cols.first));
+    }
     if (first < last) source.ExpandRow(sy, first + dx, last - first, row + 3 * first);
-    std::memset(row + 3 * last, 0xFF, 3 * static_cast<std::size_t>(cols.last - last));
+    if (last < cols.last) {
+      std::memset(row + 3 * last, 0xFF, 3 * static_cast<std::size_t>(cols.last - last));
+    }
   }
 }
 
