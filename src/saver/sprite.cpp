@@ -6,6 +6,7 @@
 
 #include "scene/random.h"
 #include "scene/raster.h"
+#include "scene/row_kernels.h"
 #include "scene/scene.h"
 
 namespace zendrel {
@@ -45,8 +46,8 @@ void OccludeTile() {
     const std::uint8_t* background = ScreenBackground->ScanLine(y);
     const std::uint8_t* mask = ScreenMask->ScanLine(y);
     const int scene_offset = SpriteX - kTileMargin;
-    RestoreForeground(tile + 3 * first, background + 3 * (scene_offset + first),
-                      mask + 3 * (column_offset + first), last - first + 1);
+    RestoreRow(tile + 3 * first, background + 3 * (scene_offset + first),
+               mask + 3 * (column_offset + first), last - first + 1);
   }
 }
 

@@ -17,14 +17,6 @@ void BlendSprite(Bitmap& sprite, int x, int y, Bitmap& target);
 // The same blend at any position; sprite pixels outside target are skipped.
 void BlendSpriteClipped(Bitmap& sprite, int x, int y, Bitmap& target);
 
-// A mask pixel whose red byte is above this marks foreground.
-constexpr std::uint8_t kForegroundRed = 200;
-
-// For count pixels of 24-bit rows: where the mask pixel marks foreground, the tile pixel
-// becomes the background pixel.
-void RestoreForeground(std::uint8_t* tile, const std::uint8_t* background,
-                       const std::uint8_t* mask, int count);
-
 // Fills the whole of bitmap from source's rectangle at (x, y) of bitmap's size.
 void CopyFromCanvas(Bitmap& bitmap, int x, int y, const Bitmap& source);
 

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "platform/headless/headless.h"
 #include "scene/raster.h"
+#include "scene/row_kernels.h"
 
 namespace zendrel {
 namespace {
@@ -123,12 +124,12 @@ TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
   }
 }
 
-TEST(RestoreForeground, TakesTheBackgroundWhereTheMaskRedExceeds200) {
+TEST(RestoreRow, TakesTheBackgroundWhereTheMaskRedExceeds200) {
   for (int count : {1, 16, 17, 18, 33, 50}) {
     std::vector<std::uint8_t> tile(3 * count, 7), background(3 * count), mask(3 * count, 255);
     for (int i = 0; i < 3 * count; ++i) background[i] = static_cast<std::uint8_t>(100 + i % 50);
     for (int x = 0; x < count; ++x) mask[3 * x + 2] = static_cast<std::uint8_t>(195 + x % 10);
-    RestoreForeground(tile.data(), background.data(), mask.data(), count);
+    RestoreRow(tile.data(), background.data(), mask.data(), count);
     for (int x = 0; x < count; ++x) {
       const bool hidden = 195 + x % 10 > 200;
       for (int c = 0; c < 3; ++c) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zendrel {
+
+// The per-pixel work of the sprite step on rows of 24-bit pixels, in vectors where the
+// processor has them. Neither row is read outside its count pixels.
+
+// Blends count sprite pixels s onto target pixels t: a pure-grey sprite pixel multiplies
+// the target by its value / 255, any other colour covers it.
+void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count);
+
+// A mask pixel whose red byte is above this marks foreground.
+constexpr std::uint8_t kForegroundRed = 200;
+
+// Where the mask pixel marks foreground, the tile pixel becomes the background's.
+void RestoreRow(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
+                int count);
+
+}  // namespace zendrel
