@@ -6,7 +6,6 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "ui/application.h"
-#include "ui/exception.h"
 
 namespace zendrel {
 
@@ -88,12 +87,10 @@ void TryClose(Form& form) {
   if (setting == platform::PasswordSetting::kNoKey) {
     close = true;
   } else {
+    // An unreadable setting, like any failure of the question, lets the window close.
     platform::ShowCursor(true);
     try {
-      if (setting == platform::PasswordSetting::kUnreadable) {
-        throw Exception("ScreenSaveUsePassword is not an integer");
-      }
-      close = setting == platform::PasswordSetting::kOff || platform::VerifyPassword(form.Handle());
+      close = setting != platform::PasswordSetting::kOn || platform::VerifyPassword(form.Handle());
     } catch (...) {
       close = true;
     }

@@ -71,22 +71,20 @@ Timer* Application::DueTimer(int& wait_ms) const {
 }
 
 bool Application::Step(int timeout_ms) {
-  int wait = timeout_ms;
-  if (Timer* due = DueTimer(wait)) {
+  // A due timer goes first; one that comes due while waiting counts as handled too.
+  const auto deliver_due_timer = [this](int& wait) {
+    Timer* due = DueTimer(wait);
+    if (due == nullptr) return false;
     platform::Message tick{0, platform::WM_TIMER, 0, 0};
     Deliver(tick, due);
     return true;
-  }
+  };
+  int wait = timeout_ms;
+  if (deliver_due_timer(wait)) return true;
   platform::Message message;
   if (!platform::GetMessage(message, wait)) {
-    // A timer may have come due while waiting; that counts as handled.
     int ignored = 0;
-    if (Timer* due = DueTimer(ignored)) {
-      platform::Message tick{0, platform::WM_TIMER, 0, 0};
-      Deliver(tick, due);
-      return true;
-    }
-    return false;
+    return deliver_due_timer(ignored);
   }
   if (!Blocked(message)) Deliver(message, nullptr);
   return true;

@@ -50,6 +50,16 @@ void linear_fill(cairo_t* cr, Vec2 from, Vec2 to, Colour a, Colour b)
 
 void set_colour(cairo_t* cr, Colour c, double alpha = 1) { set_rgb(cr, c.r, c.g, c.b, alpha); }
 
+void fill_ellipse(cairo_t* cr, Vec2 centre, double rx, double ry)
+{
+    cairo_save(cr);
+    cairo_translate(cr, centre.x, centre.y);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_fill(cr);
+}
+
 const Colour ink{22, 40, 44};
 const Colour scale_dark{30, 96, 98};
 const Colour scale_mid{52, 146, 126};
@@ -315,38 +325,18 @@ void paint_head(cairo_t* cr, const Head& head)
     linear_fill(cr, head.eye + Vec2{0, -7}, head.eye + Vec2{0, 9}, scale_mid, scale_light);
     set_colour(cr, belly, 0.9);
     cairo_new_path(cr);
-    cairo_save(cr);
-    cairo_translate(cr, head.eye.x + 3, head.eye.y + 8);
-    cairo_scale(cr, 11, 3.2);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_fill(cr);
+    fill_ellipse(cr, {head.eye.x + 3, head.eye.y + 8}, 11, 3.2);
     // A soft blush on the cheek keeps the face friendly.
     set_rgb(cr, 236, 120, 110, 0.45);
     cairo_arc(cr, head.eye.x + 1, head.eye.y + 5, 2.4, 0, 2 * M_PI);
     cairo_fill(cr);
 
     set_colour(cr, ink);
-    cairo_save(cr);
-    cairo_translate(cr, head.eye.x, head.eye.y);
-    cairo_scale(cr, 3.3, 2.6);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_fill(cr);
+    fill_ellipse(cr, {head.eye.x, head.eye.y}, 3.3, 2.6);
     set_colour(cr, gold);
-    cairo_save(cr);
-    cairo_translate(cr, head.eye.x + 0.3, head.eye.y);
-    cairo_scale(cr, 2.4, 1.9);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_fill(cr);
+    fill_ellipse(cr, {head.eye.x + 0.3, head.eye.y}, 2.4, 1.9);
     set_rgb(cr, 16, 22, 28);
-    cairo_save(cr);
-    cairo_translate(cr, head.eye.x + 0.8, head.eye.y);
-    cairo_scale(cr, 0.9, 1.8);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_fill(cr);
+    fill_ellipse(cr, {head.eye.x + 0.8, head.eye.y}, 0.9, 1.8);
     set_rgb(cr, 255, 252, 236);
     cairo_arc(cr, head.eye.x - 0.6, head.eye.y - 0.8, 0.7, 0, 2 * M_PI);
     cairo_fill(cr);
