@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -74,7 +73,12 @@ void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
     const __m128i here = LOAD(0);
     const __m128i target = _mm_loadu_si128(out);
     // Most of a sprite is its ground, grey 254, and t * 254 div 255 is t - 1 (0 stays 0).
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, ground)) == 0xFFFF) {
+    // The vector may begin or end inside a pixel, so the two bytes on either side must be
+    // ground too: a pixel is grey only when all three of its bytes are.
+    const __m128i all_ground = _mm_and_si128(
+        _mm_cmpeq_epi8(here, ground),
+        _mm_and_si128(_mm_cmpeq_epi8(LOAD(-2), ground), _mm_cmpeq_epi8(LOAD(2), ground)));
+    if (_mm_movemask_epi8(all_ground) == 0xFFFF) {
       _mm_storeu_si128(out, _mm_subs_epu8(target, one));
       continue;
     }
@@ -123,7 +127,10 @@ __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::ui
 #define CHANNEL(c) _mm256_load_si256(reinterpret_cast<const __m256i*>(kChannel32.bytes[c][v]))
     const __m256i here = LOAD(0);
     const __m256i target = _mm256_loadu_si256(out);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, ground)) == -1) {
+    const __m256i all_ground = _mm256_and_si256(
+        _mm256_cmpeq_epi8(here, ground),
+        _mm256_and_si256(_mm256_cmpeq_epi8(LOAD(-2), ground), _mm256_cmpeq_epi8(LOAD(2), ground)));
+    if (_mm256_movemask_epi8(all_ground) == -1) {
       _mm256_storeu_si256(out, _mm256_subs_epu8(target, one));
       continue;
     }
@@ -230,23 +237,69 @@ void RestoreRowInBlocks(std::uint8_t* tile, const std::uint8_t* background,
 
 #endif
 
+void BlendRowScalar(const std::uint8_t* s, std::uint8_t* t, int count) {
+  for (int j = 0; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
+}
+
+void RestoreRowScalar(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
+                      int count) {
+  for (int i = 0; i < count; ++i) RestorePixel(tile + 3 * i, background + 3 * i, mask + 3 * i);
+}
+
+RowKernel Widest() {
+#if defined(__SSE2__)
+  return HasAvx2() ? RowKernel::kAvx2 : RowKernel::kSse2;
+#else
+  return RowKernel::kScalar;
+#endif
+}
+
 }  // namespace
 
-void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
+// Rows too short for a block of a width go to the next narrower one.
+void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int count) {
 #if defined(__SSE2__)
-  if (count >= 34 && HasAvx2()) return BlendRowInBlocks<32, BlendBlock32>(s, t, count);
-  if (count >= 18) return BlendRowInBlocks<16, BlendBlock16>(s, t, count);
+  if (kernel == RowKernel::kAvx2 && count >= 34) return BlendRowInBlocks<32, BlendBlock32>(s, t, count);
+  if (kernel != RowKernel::kScalar && count >= 18) return BlendRowInBlocks<16, BlendBlock16>(s, t, count);
+#else
+  (void)kernel;
 #endif
-  for (int j = 0; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
+  BlendRowScalar(s, t, count);
+}
+
+void RestoreRowWith(RowKernel kernel, std::uint8_t* tile, const std::uint8_t* background,
+                    const std::uint8_t* mask, int count) {
+#if defined(__SSE2__)
+  if (kernel == RowKernel::kAvx2 && count >= 33) {
+    return RestoreRowInBlocks<32, RestoreBlock32>(tile, background, mask, count);
+  }
+  if (kernel != RowKernel::kScalar && count >= 17) {
+    return RestoreRowInBlocks<16, RestoreBlock16>(tile, background, mask, count);
+  }
+#else
+  (void)kernel;
+#endif
+  RestoreRowScalar(tile, background, mask, count);
+}
+
+std::vector<RowKernel> AvailableRowKernels() {
+  std::vector<RowKernel> kernels{RowKernel::kScalar};
+#if defined(__SSE2__)
+  kernels.push_back(RowKernel::kSse2);
+  if (HasAvx2()) kernels.push_back(RowKernel::kAvx2);
+#endif
+  return kernels;
+}
+
+void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
+  static const RowKernel widest = Widest();
+  BlendRowWith(widest, s, t, count);
 }
 
 void RestoreRow(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
                 int count) {
-#if defined(__SSE2__)
-  if (count >= 33 && HasAvx2()) return RestoreRowInBlocks<32, RestoreBlock32>(tile, background, mask, count);
-  if (count >= 17) return RestoreRowInBlocks<16, RestoreBlock16>(tile, background, mask, count);
-#endif
-  for (int i = 0; i < count; ++i) RestorePixel(tile + 3 * i, background + 3 * i, mask + 3 * i);
+  static const RowKernel widest = Widest();
+  RestoreRowWith(widest, tile, background, mask, count);
 }
 
 }  // namespace zendrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zendrel {
 
@@ -17,5 +18,13 @@ constexpr std::uint8_t kForegroundRed = 200;
 // Where the mask pixel marks foreground, the tile pixel becomes the background's.
 void RestoreRow(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
                 int count);
+
+// The vector widths a row can be worked in. BlendRow and RestoreRow take the widest that
+// the processor has; the others are here so that each can be held to the pixel rule.
+enum class RowKernel { kScalar, kSse2, kAvx2 };
+std::vector<RowKernel> AvailableRowKernels();
+void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int count);
+void RestoreRowWith(RowKernel kernel, std::uint8_t* tile, const std::uint8_t* background,
+                    const std::uint8_t* mask, int count);
 
 }  // namespace zendrel

@@ -124,16 +124,50 @@ TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
   }
 }
 
-TEST(RestoreRow, TakesTheBackgroundWhereTheMaskRedExceeds200) {
-  for (int count : {1, 16, 17, 18, 33, 50}) {
-    std::vector<std::uint8_t> tile(3 * count, 7), background(3 * count), mask(3 * count, 255);
-    for (int i = 0; i < 3 * count; ++i) background[i] = static_cast<std::uint8_t>(100 + i % 50);
-    for (int x = 0; x < count; ++x) mask[3 * x + 2] = static_cast<std::uint8_t>(195 + x % 10);
-    RestoreRow(tile.data(), background.data(), mask.data(), count);
-    for (int x = 0; x < count; ++x) {
-      const bool hidden = 195 + x % 10 > 200;
-      for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(tile[3 * x + c], hidden ? background[3 * x + c] : 7) << count << ":" << x;
+// A ground row with one pixel that is nearly grey, or has some channels of 254, at every
+// column: a vector that ends inside that pixel must not take it for ground.
+TEST(BlendRow, NearGreyPixelInTheGroundIsCopiedOnEveryKernelAndColumn) {
+  constexpr std::uint8_t kBelow = 200;
+  const Rgb near_greys[] = {{254, 254, 253}, {253, 254, 254}, {254, 10, 10}, {254, 254, 0}};
+  std::vector<int> widths;
+  for (int width = 1; width <= 70; ++width) widths.push_back(width);
+  widths.push_back(141);
+  for (const RowKernel kernel : AvailableRowKernels()) {
+    for (const int width : widths) {
+      for (const Rgb odd : near_greys) {
+        for (int column = 0; column < width; ++column) {
+          std::vector<std::uint8_t> sprite(3 * width, 254), target(3 * width, kBelow);
+          sprite[3 * column] = odd.b;
+          sprite[3 * column + 1] = odd.g;
+          sprite[3 * column + 2] = odd.r;
+          BlendRowWith(kernel, sprite.data(), target.data(), width);
+          for (int x = 0; x < width; ++x) {
+            const Rgb got{target[3 * x + 2], target[3 * x + 1], target[3 * x]};
+            // 200 * 254 div 255 is 199.
+            const Rgb want = x == column ? odd : Rgb{199, 199, 199};
+            ASSERT_EQ(got, want) << "kernel " << static_cast<int>(kernel) << ", width " << width
+                                 << ", odd pixel at " << column << ", pixel " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(RestoreRow, TakesTheBackgroundWhereTheMaskRedExceeds200OnEveryKernel) {
+  for (const RowKernel kernel : AvailableRowKernels()) {
+    for (int count = 1; count <= 70; ++count) {
+      std::vector<std::uint8_t> tile(3 * count, 7), background(3 * count), mask(3 * count, 255);
+      for (int i = 0; i < 3 * count; ++i) background[i] = static_cast<std::uint8_t>(100 + i % 50);
+      // Only the red byte decides: blue and green of a visible pixel are above 200 too.
+      for (int x = 0; x < count; ++x) mask[3 * x + 2] = static_cast<std::uint8_t>(195 + x % 10);
+      RestoreRowWith(kernel, tile.data(), background.data(), mask.data(), count);
+      for (int x = 0; x < count; ++x) {
+        const bool hidden = 195 + x % 10 > 200;
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(tile[3 * x + c], hidden ? background[3 * x + c] : 7)
+              << "kernel " << static_cast<int>(kernel) << ", count " << count << ", pixel " << x;
+        }
       }
     }
   }
