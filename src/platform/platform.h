@@ -63,6 +63,7 @@ constexpr std::uintptr_t VK_RETURN = 0x0D;
 constexpr std::uintptr_t VK_MENU = 0x12;  // Alt
 constexpr std::uintptr_t VK_ESCAPE = 0x1B;
 constexpr std::uintptr_t VK_SPACE = 0x20;
+constexpr std::uintptr_t VK_F10 = 0x79;
 
 // lParam of the mouse messages: x in the low word, y in the high word.
 constexpr std::intptr_t MakePointParam(int x, int y) {
@@ -108,7 +109,7 @@ void DestroyWindow(WindowHandle window);
 void SetWindowBounds(WindowHandle window, const Box& bounds);
 void SetWindowCaption(WindowHandle window, const std::string& caption);
 void SetWindowVisible(WindowHandle window, bool visible);
-// Queues a WM_PAINT for the window.
+// Asks for a WM_PAINT of the window; several before it comes make one.
 void InvalidateWindow(WindowHandle window);
 
 // ---- Drawing ----------------------------------------------------------------------
@@ -157,7 +158,10 @@ bool GetWindowRect(WindowHandle window, Box& box);
 // ---- Messages and time ----------------------------------------------------------------
 
 // Takes the next message for any of our windows, waiting at most timeout_ms
-// (negative: without limit). False when the time ran out first.
+// (negative: without limit). False when the time ran out first. Every event that has
+// arrived is read before the answer; input and other queued messages come first, in
+// order, and a window's WM_PAINT only when nothing else waits, one however often the
+// window was exposed or invalidated.
 bool GetMessage(Message& message, int timeout_ms);
 
 // Milliseconds of a monotonic clock.

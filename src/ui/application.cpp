@@ -70,24 +70,35 @@ Timer* Application::DueTimer(int& wait_ms) const {
   return nullptr;
 }
 
+// As on Windows, a timer tick comes only when no other message waits: the platform reads
+// every event that has arrived before it answers, so input is never held up by ticks.
 bool Application::Step(int timeout_ms) {
-  // A due timer goes first; one that comes due while waiting counts as handled too.
-  const auto deliver_due_timer = [this](int& wait) {
-    Timer* due = DueTimer(wait);
-    if (due == nullptr) return false;
-    platform::Message tick{0, platform::WM_TIMER, 0, 0};
-    Deliver(tick, due);
-    return true;
-  };
-  int wait = timeout_ms;
-  if (deliver_due_timer(wait)) return true;
   platform::Message message;
-  if (!platform::GetMessage(message, wait)) {
-    int ignored = 0;
-    return deliver_due_timer(ignored);
+  if (platform::GetMessage(message, 0)) {
+    Dispatch(message);
+    return true;
   }
-  if (!Blocked(message)) Deliver(message, nullptr);
+  int wait = timeout_ms;
+  if (DeliverDueTimer(wait)) return true;
+  if (wait == 0) return false;
+  if (platform::GetMessage(message, wait)) {
+    Dispatch(message);
+    return true;
+  }
+  int ignored = 0;
+  return DeliverDueTimer(ignored);
+}
+
+bool Application::DeliverDueTimer(int& wait_ms) {
+  Timer* due = DueTimer(wait_ms);
+  if (due == nullptr) return false;
+  platform::Message tick{0, platform::WM_TIMER, 0, 0};
+  Deliver(tick, due);
   return true;
+}
+
+void Application::Dispatch(platform::Message& message) {
+  if (!Blocked(message)) Deliver(message, nullptr);
 }
 
 bool Application::Blocked(const platform::Message& message) const {

@@ -72,6 +72,9 @@ class Application {
   // Handles one message or due tick; waits at most timeout_ms. False if none came.
   bool Step(int timeout_ms);
   Timer* DueTimer(int& wait_ms) const;
+  // Delivers the tick of a timer that is due; else narrows wait_ms to the next one.
+  bool DeliverDueTimer(int& wait_ms);
+  void Dispatch(platform::Message& message);
   void Deliver(platform::Message& message, Timer* timer);
   bool Blocked(const platform::Message& message) const;
 

@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "ui/application.h"
 #include "ui/label.h"
@@ -45,17 +46,26 @@ void Form::SetCaption(const std::string& caption) {
   platform::SetWindowCaption(handle_, caption);
 }
 
+// The window appears before an error of OnShow is reported, so that the box shows over
+// it and the window is there to take input once the box has gone.
 void Form::Show() {
   if (visible_) return;
   visible_ = true;
+  std::exception_ptr failure;
   if (OnShow) {
     try {
       OnShow();
-    } catch (const std::exception& error) {
-      Application::Instance().HandleException(error);
+    } catch (const std::exception&) {
+      failure = std::current_exception();
     }
   }
   platform::SetWindowVisible(handle_, true);
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    Application::Instance().HandleException(error);
+  }
 }
 
 void Form::Hide() {

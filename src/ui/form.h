@@ -40,8 +40,8 @@ class Form {
   const std::string& Caption() const { return caption_; }
   bool Visible() const { return visible_; }
 
-  // OnShow runs before the window appears; an error in it is reported and the window
-  // still appears.
+  // OnShow runs before the window appears; an error in it is reported once the window
+  // has appeared.
   void Show();
   // OnHide runs before this returns.
   void Hide();

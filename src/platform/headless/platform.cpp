@@ -39,6 +39,7 @@ struct Machine {
   std::uint64_t order = 0;
   std::vector<Scheduled> scheduled;
   std::deque<platform::Message> queue;
+  std::vector<platform::WindowHandle> paints;  // windows waiting for a WM_PAINT, in order
   std::map<platform::WindowHandle, headless::WindowState> windows;
   std::vector<platform::WindowHandle> stacking;  // shown order, the last on top
   platform::WindowHandle next_handle = 0x100;
@@ -181,6 +182,8 @@ void platform::DestroyWindow(WindowHandle window) {
   state.visible = false;
   auto& stacking = M().stacking;
   stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
+  auto& paints = M().paints;
+  paints.erase(std::remove(paints.begin(), paints.end(), window), paints.end());
 }
 
 void platform::SetWindowBounds(WindowHandle window, const Box& bounds) {
@@ -199,18 +202,17 @@ void platform::SetWindowVisible(WindowHandle window, bool visible) {
   state.visible = visible;
   auto& stacking = M().stacking;
   stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
+  auto& paints = M().paints;
+  paints.erase(std::remove(paints.begin(), paints.end(), window), paints.end());
   if (visible) {
     stacking.push_back(window);
-    M().queue.push_back(Message{window, WM_PAINT, 0, 0});
+    InvalidateWindow(window);
   }
 }
 
 void platform::InvalidateWindow(WindowHandle window) {
-  auto& queue = M().queue;
-  const bool pending = std::any_of(queue.begin(), queue.end(), [&](const Message& m) {
-    return m.window == window && m.message == WM_PAINT;
-  });
-  if (!pending) queue.push_back(Message{window, WM_PAINT, 0, 0});
+  auto& paints = M().paints;
+  if (std::find(paints.begin(), paints.end(), window) == paints.end()) paints.push_back(window);
 }
 
 void platform::BeginPaint(WindowHandle) {}
@@ -257,23 +259,37 @@ bool platform::GetWindowRect(WindowHandle window, Box& box) {
   return true;
 }
 
+namespace {
+
+// Queued messages first, then one paint; as the X11 and Windows loops give them.
+bool TakeMessage(platform::Message& message) {
+  Machine& m = M();
+  if (!m.queue.empty()) {
+    message = m.queue.front();
+    m.queue.pop_front();
+    return true;
+  }
+  if (m.paints.empty()) return false;
+  message = platform::Message{m.paints.front(), platform::WM_PAINT, 0, 0};
+  m.paints.erase(m.paints.begin());
+  return true;
+}
+
+}  // namespace
+
 bool platform::GetMessage(Message& message, int timeout_ms) {
   Machine& m = M();
   Release();
-  if (m.queue.empty()) {
-    // Waiting moves the clock to the next scheduled moment or the end of the wait.
-    std::uint64_t until = timeout_ms < 0 ? UINT64_MAX : m.now + static_cast<std::uint64_t>(timeout_ms);
-    for (const Scheduled& s : m.scheduled) until = std::min(until, s.at);
-    if (until == UINT64_MAX) {
-      throw std::logic_error("headless: the program waits for input that nothing will send");
-    }
-    m.now = std::max(m.now, until);
-    Release();
-    if (m.queue.empty()) return false;
+  if (TakeMessage(message)) return true;
+  // Waiting moves the clock to the next scheduled moment or the end of the wait.
+  std::uint64_t until = timeout_ms < 0 ? UINT64_MAX : m.now + static_cast<std::uint64_t>(timeout_ms);
+  for (const Scheduled& s : m.scheduled) until = std::min(until, s.at);
+  if (until == UINT64_MAX) {
+    throw std::logic_error("headless: the program waits for input that nothing will send");
   }
-  message = m.queue.front();
-  m.queue.pop_front();
-  return true;
+  m.now = std::max(m.now, until);
+  Release();
+  return TakeMessage(message);
 }
 
 std::uint64_t platform::TickCount() { return M().now; }

@@ -136,6 +136,7 @@ bool platform::OpenDisplay(std::string& reason) {
   x.colormap = DefaultColormap(display, x.screen);
   InternAtoms(display);
   x.shm = SharedMemoryWorks(display);
+  if (x.shm) x.shm_completion = XShmGetEventBase(display) + ShmCompletion;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/keys.h"
@@ -28,8 +29,10 @@ constexpr std::uintptr_t MK_SHIFT = 0x0004;
 constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 
-// Ours come first: the paints that InvalidateWindow and exposures ask for.
-std::deque<Message> g_pending;
+// Input and the other messages, in the order they came; paints wait in their own list,
+// one a window, until nothing else does.
+std::deque<Message> g_queue;
+std::vector<Window> g_paints;
 
 struct Click {
   Window window = 0;
@@ -75,7 +78,8 @@ bool IsDoubleClick(const XButtonEvent& press) {
 bool TranslateKey(const XKeyEvent& key, Message& message) {
   XKeyEvent copy = key;  // XLookupKeysym takes a non-const event
   const std::uintptr_t code = x11::VirtualKeyFor(XLookupKeysym(&copy, 0));
-  const bool alt = (key.state & Mod1Mask) || code == platform::VK_MENU;
+  // F10 alone is the menu key on Windows and comes as a system key there.
+  const bool alt = (key.state & Mod1Mask) || code == platform::VK_MENU || code == platform::VK_F10;
   const bool down = key.type == KeyPress;
   message.message = down ? (alt ? platform::WM_SYSKEYDOWN : platform::WM_KEYDOWN)
                          : (alt ? platform::WM_SYSKEYUP : platform::WM_KEYUP);
@@ -140,7 +144,15 @@ bool Translate(XEvent& event, Message& message) {
     XRefreshKeyboardMapping(&event.xmapping);
     return false;
   }
+  if (x11::g_x.shm && event.type == x11::g_x.shm_completion) {
+    x11::NoteShmCompletion(event);
+    return false;
+  }
   const Window window = event.xany.window;
+  if (window == x11::g_x.root) {
+    x11::NoteForeignStacking(event);
+    return false;
+  }
   x11::OwnWindow* own = x11::FindOwnWindow(window);
   if (!own) return false;
   message = Message{window, 0, 0, 0};
@@ -178,46 +190,79 @@ bool Translate(XEvent& event, Message& message) {
 
 }  // namespace
 
-void x11::ReleaseMessages() { g_pending.clear(); }
+void x11::ReleaseMessages() {
+  g_queue.clear();
+  g_paints.clear();
+}
 
 void x11::QueuePaint(Window window) {
-  const bool waiting = std::any_of(g_pending.begin(), g_pending.end(), [window](const Message& m) {
-    return m.window == window && m.message == platform::WM_PAINT;
-  });
-  if (!waiting) g_pending.push_back(Message{window, platform::WM_PAINT, 0, 0});
+  if (std::find(g_paints.begin(), g_paints.end(), window) == g_paints.end()) {
+    g_paints.push_back(window);
+  }
 }
 
 void x11::DropMessages(Window window) {
-  std::erase_if(g_pending, [window](const Message& m) { return m.window == window; });
+  std::erase_if(g_queue, [window](const Message& m) { return m.window == window; });
+  std::erase(g_paints, window);
   if (g_first_click.window == window) g_first_click = Click{};
 }
+
+namespace {
+
+// Only the latest position of a run of moves counts, as with Windows' WM_MOUSEMOVE.
+void Enqueue(const Message& message) {
+  if (message.message == platform::WM_MOUSEMOVE && !g_queue.empty()) {
+    Message& last = g_queue.back();
+    if (last.message == platform::WM_MOUSEMOVE && last.window == message.window &&
+        last.wparam == message.wparam) {
+      last = message;
+      return;
+    }
+  }
+  g_queue.push_back(message);
+}
+
+// XPending flushes our requests and reads, without waiting, what the server has sent.
+void ReadArrivedEvents(Display* display) {
+  while (XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Message message;
+    if (Translate(event, message)) Enqueue(message);
+  }
+}
+
+bool TakeMessage(Message& message) {
+  if (!g_queue.empty()) {
+    message = g_queue.front();
+    g_queue.pop_front();
+    return true;
+  }
+  if (g_paints.empty()) return false;
+  message = Message{g_paints.front(), platform::WM_PAINT, 0, 0};
+  g_paints.erase(g_paints.begin());
+  return true;
+}
+
+}  // namespace
 
 bool platform::GetMessage(Message& message, int timeout_ms) {
   Display* display = x11::g_x.display;
   const std::uint64_t deadline = TickCount() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
   for (;;) {
-    if (!g_pending.empty()) {
-      message = g_pending.front();
-      g_pending.pop_front();
-      return true;
-    }
+    // Grabs still to be taken and a saver to be raised again have their own moments.
+    const std::uint64_t chore = display ? x11::DoWindowChores(TickCount()) : 0;
+    if (display) ReadArrivedEvents(display);
+    if (TakeMessage(message)) return true;
+    const std::uint64_t now = TickCount();
+    if (timeout_ms >= 0 && now >= deadline) return false;
     if (!display) {
-      if (timeout_ms > 0) Sleep(timeout_ms);
+      if (timeout_ms > 0) Sleep(static_cast<int>(deadline - now));
       return false;
     }
-    // XPending flushes our requests and reads what the server has sent.
-    while (g_pending.empty() && XPending(display)) {
-      XEvent event;
-      XNextEvent(display, &event);
-      if (Translate(event, message)) return true;
-    }
-    if (!g_pending.empty()) continue;
-    int wait = -1;
-    if (timeout_ms >= 0) {
-      const std::uint64_t now = TickCount();
-      if (now >= deadline) return false;
-      wait = static_cast<int>(deadline - now);
-    }
+    std::uint64_t until = timeout_ms >= 0 ? deadline : UINT64_MAX;
+    if (chore != 0) until = std::min(until, chore);
+    const int wait = until == UINT64_MAX ? -1 : static_cast<int>(until > now ? until - now : 0);
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, wait);
   }

@@ -17,12 +17,19 @@ namespace zendrel {
 
 namespace {
 
-// Every put on the default visual goes through one shared segment that grows to the
-// largest rectangle asked for: the tile of every tick then costs no allocation.
+// Puts on the default visual go through shared segments that grow to the largest
+// rectangle asked for, so that the tile of every tick costs no allocation. The server
+// reads a segment after the put request has reached it, so a segment is written again
+// only once the server has said it is done with it; a tick never waits for that.
 struct SharedImage {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
+  bool busy = false;  // put, and the server has not finished reading it
 };
+
+// Two are enough for a put each tick however far away the server is; a third put while
+// both are busy goes the plain way.
+constexpr int kSharedImages = 2;
 
 // The image for puts without shared memory, kept for the visual it was made for.
 struct PlainImage {
@@ -31,23 +38,27 @@ struct PlainImage {
   int depth = 0;
 };
 
-SharedImage g_shared;
+SharedImage g_shared[kSharedImages];
 PlainImage g_plain;
 
 bool Fits(const XImage* image, int width, int height) {
   return image && image->width >= width && image->height >= height;
 }
 
-void FreeShared() {
-  if (!g_shared.image) return;
+void FreeShared(SharedImage& shared) {
+  if (!shared.image) return;
   {
     x11::ErrorTrap trap;  // a segment that failed may not detach either
-    XShmDetach(x11::g_x.display, &g_shared.segment);
+    XShmDetach(x11::g_x.display, &shared.segment);
   }
-  g_shared.image->data = nullptr;  // the segment's, not Xlib's to free
-  XDestroyImage(g_shared.image);
-  shmdt(g_shared.segment.shmaddr);
-  g_shared = SharedImage{};
+  shared.image->data = nullptr;  // the segment's, not Xlib's to free
+  XDestroyImage(shared.image);
+  shmdt(shared.segment.shmaddr);
+  shared = SharedImage{};
+}
+
+void FreeAllShared() {
+  for (SharedImage& shared : g_shared) FreeShared(shared);
 }
 
 void FreePlain() {
@@ -55,16 +66,16 @@ void FreePlain() {
   g_plain = PlainImage{};
 }
 
-bool MakeShared(int width, int height) {
-  if (Fits(g_shared.image, width, height)) return true;
-  if (g_shared.image) {
-    width = std::max(width, g_shared.image->width);
-    height = std::max(height, g_shared.image->height);
+bool MakeShared(SharedImage& shared, int width, int height) {
+  if (Fits(shared.image, width, height)) return true;
+  if (shared.image) {
+    width = std::max(width, shared.image->width);
+    height = std::max(height, shared.image->height);
   }
-  FreeShared();
+  FreeShared(shared);
   const x11::Connection& x = x11::g_x;
-  // The image keeps a pointer to the segment's record: it must live in g_shared.
-  XShmSegmentInfo& segment = g_shared.segment;
+  // The image keeps a pointer to the segment's record: it must live in the slot.
+  XShmSegmentInfo& segment = shared.segment;
   XImage* image =
       XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
                       &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -90,8 +101,29 @@ bool MakeShared(int width, int height) {
     segment = XShmSegmentInfo{};
     return false;
   }
-  g_shared.image = image;
+  shared.image = image;
   return true;
+}
+
+// A segment the server is done with, one that fits if there is one, so that a second
+// one grows only while the first is in use. Completions that have already arrived are
+// taken first, without waiting for any.
+SharedImage* IdleShared(int width, int height) {
+  const auto pick = [width, height]() -> SharedImage* {
+    SharedImage* idle = nullptr;
+    for (SharedImage& shared : g_shared) {
+      if (shared.busy) continue;
+      if (Fits(shared.image, width, height)) return &shared;
+      if (!idle) idle = &shared;
+    }
+    return idle;
+  };
+  if (SharedImage* shared = pick()) return shared;
+  XEvent event;
+  while (XCheckTypedEvent(x11::g_x.display, x11::g_x.shm_completion, &event)) {
+    x11::NoteShmCompletion(event);
+  }
+  return pick();
 }
 
 bool MakePlain(Visual* visual, int depth, int width, int height) {
@@ -134,23 +166,37 @@ bool ClipTo(const x11::Target& target, int x, int y, const platform::PixelRows& 
   return true;
 }
 
-// The put is waited for, so that the next conversion cannot overwrite the segment while
-// the server still reads it. False when the segment failed.
-bool PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip) {
-  if (!MakeShared(clip.width, clip.height)) return false;
+enum class SharedPut { kDone, kAllBusy, kFailed };
+
+// On our own windows the put is not waited for: the server reports when it is done.
+// A foreign window can be gone, which only a wait tells; the preview that draws on one
+// waits for the server anyway.
+SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip) {
+  SharedImage* shared = IdleShared(clip.width, clip.height);
+  if (!shared) return SharedPut::kAllBusy;
+  if (!MakeShared(*shared, clip.width, clip.height)) return SharedPut::kFailed;
   x11::ConvertRows(rows, clip.source_x, clip.source_y, clip.width, clip.height, target.visual,
-                   target.colormap, *g_shared.image);
-  x11::ErrorTrap trap;
-  XShmPutImage(x11::g_x.display, target.drawable, x11::TargetGc(target), g_shared.image, 0, 0,
-               clip.x, clip.y, static_cast<unsigned>(clip.width),
-               static_cast<unsigned>(clip.height), False);
-  if (trap.Finish()) return true;
-  // A foreign window that has gone explains the failure; anything else is the segment's.
-  if (target.foreign && !platform::WindowExists(target.window)) {
-    x11::ForgetForeignWindow(target.window);
-    return true;
+                   target.colormap, *shared->image);
+  Display* display = x11::g_x.display;
+  const unsigned width = static_cast<unsigned>(clip.width);
+  const unsigned height = static_cast<unsigned>(clip.height);
+  if (!target.foreign) {
+    XShmPutImage(display, target.drawable, x11::TargetGc(target), shared->image, 0, 0, clip.x,
+                 clip.y, width, height, True);
+    shared->busy = true;
+    XFlush(display);
+    return SharedPut::kDone;
   }
-  return false;
+  x11::ErrorTrap trap;
+  XShmPutImage(display, target.drawable, x11::TargetGc(target), shared->image, 0, 0, clip.x,
+               clip.y, width, height, False);
+  if (trap.Finish()) return SharedPut::kDone;
+  // A foreign window that has gone explains the failure; anything else is the segment's.
+  if (!platform::WindowExists(target.window)) {
+    x11::ForgetForeignWindow(target.window);
+    return SharedPut::kDone;
+  }
+  return SharedPut::kFailed;
 }
 
 void PutPlain(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip) {
@@ -175,8 +221,15 @@ void PutPlain(const x11::Target& target, const platform::PixelRows& rows, const 
 }  // namespace
 
 void x11::ReleaseImages() {
-  FreeShared();
+  FreeAllShared();
   FreePlain();
+}
+
+void x11::NoteShmCompletion(const XEvent& event) {
+  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+  for (SharedImage& shared : g_shared) {
+    if (shared.image && shared.segment.shmseg == done.shmseg) shared.busy = false;
+  }
 }
 
 void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
@@ -189,11 +242,15 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
   }
   const bool shared =
       x11::g_x.shm && target.visual == x11::g_x.visual && target.depth == x11::g_x.depth;
-  if (shared && PutShared(target, rows, clip)) return;
   if (shared) {
-    std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n", program_invocation_short_name);
-    FreeShared();
-    x11::g_x.shm = false;
+    const SharedPut put = PutShared(target, rows, clip);
+    if (put == SharedPut::kDone) return;
+    if (put == SharedPut::kFailed) {
+      std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n",
+                   program_invocation_short_name);
+      FreeAllShared();
+      x11::g_x.shm = false;
+    }
   }
   PutPlain(target, rows, clip);
 }

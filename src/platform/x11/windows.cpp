@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
@@ -22,9 +23,24 @@ using platform::WindowStyle;
 
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                             ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
-// How long a full-screen window waits to be mapped, and then for the grabs.
+// How long a window waits to be mapped.
 constexpr std::uint64_t kShowWaitMs = 1000;
-constexpr int kGrabRetryMs = 20;
+// Each try at a grab is a round trip, so another client's grab is tried for only so often.
+constexpr std::uint64_t kGrabRetryMs = 100;
+// A client that keeps raising its own window over ours is answered at this pace at most.
+constexpr std::uint64_t kRaiseGapMs = 100;
+
+// A full-screen window of ours that shows holds the keyboard and the pointer; a window
+// shown over it while it does takes them over and gives them back when it hides.
+struct GrabState {
+  std::vector<Window> holders;  // the full-screen window first; the last one holds the grab
+  bool keyboard = false, pointer = false;
+  std::uint64_t retry_at = 0;
+  bool reported = false;  // that another client holds a grab, said once a run
+  std::uint64_t raise_at = 0;
+  std::uint64_t raised_at = 0;
+};
+GrabState g_grab;
 
 std::unordered_map<Window, x11::OwnWindow> g_windows;
 
@@ -89,38 +105,79 @@ bool WaitUntilMapped(Window window) {
   return true;
 }
 
-// Another client may still hold a grab, or the server may not see the window as
-// viewable yet, right after the map: try again for a while.
-void Grab(Window window) {
+// Takes what is not held yet of the two grabs for the holder; another client may hold
+// one, and then the loop tries again.
+void TryGrab(std::uint64_t now) {
+  if (g_grab.holders.empty()) return;
   Display* display = x11::g_x.display;
-  const std::uint64_t deadline = platform::TickCount() + kShowWaitMs;
-  bool keyboard = false, pointer = false;
-  for (;;) {
-    if (!keyboard) {
-      keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
-                 GrabSuccess;
-    }
-    if (!pointer) {
-      pointer = XGrabPointer(display, window, False,
-                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-    }
-    if ((keyboard && pointer) || platform::TickCount() >= deadline) break;
-    platform::Sleep(kGrabRetryMs);
+  const Window window = g_grab.holders.back();
+  if (!g_grab.keyboard) {
+    g_grab.keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime) == GrabSuccess;
   }
-  if (!keyboard) {
-    std::fprintf(stderr, "%s: could not grab the keyboard\n", program_invocation_short_name);
+  if (!g_grab.pointer) {
+    g_grab.pointer = XGrabPointer(display, window, False,
+                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                  GrabModeAsync, GrabModeAsync, None, None,
+                                  CurrentTime) == GrabSuccess;
   }
-  if (!pointer) {
-    std::fprintf(stderr, "%s: could not grab the pointer\n", program_invocation_short_name);
+  if (g_grab.keyboard && g_grab.pointer) {
+    g_grab.retry_at = 0;
+    return;
+  }
+  g_grab.retry_at = now + kGrabRetryMs;
+  if (!g_grab.reported) {
+    g_grab.reported = true;
+    std::fprintf(stderr, "%s: another program holds the %s; trying again until it lets go\n",
+                 program_invocation_short_name,
+                 g_grab.keyboard ? "pointer" : g_grab.pointer ? "keyboard" : "keyboard and pointer");
   }
 }
 
-void Ungrab(x11::OwnWindow& own) {
-  if (!own.grabbed) return;
-  XUngrabKeyboard(x11::g_x.display, CurrentTime);
-  XUngrabPointer(x11::g_x.display, CurrentTime);
-  own.grabbed = false;
+// A grab of ours moves to another window of ours when it is taken again for it.
+void MoveGrab() {
+  g_grab.keyboard = g_grab.pointer = false;
+  TryGrab(platform::TickCount());
+}
+
+void StartGrab(Window window) {
+  XSelectInput(x11::g_x.display, x11::g_x.root, SubstructureNotifyMask);
+  g_grab.holders = {window};
+  g_grab.reported = false;
+  MoveGrab();
+}
+
+// A window that hides gives the grab back to the one under it; the full-screen window
+// that hides ends it.
+void ReleaseGrab(Window window) {
+  auto& holders = g_grab.holders;
+  const auto found = std::find(holders.begin(), holders.end(), window);
+  if (found == holders.end()) return;
+  Display* display = x11::g_x.display;
+  if (found == holders.begin()) {
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XSelectInput(display, x11::g_x.root, NoEventMask);
+    g_grab = GrabState{};
+    return;
+  }
+  const bool was_holder = window == holders.back();
+  holders.erase(found);
+  if (was_holder) MoveGrab();
+}
+
+void RaiseAboveOthers() {
+  Display* display = x11::g_x.display;
+  for (const Window window : g_grab.holders) XRaiseWindow(display, window);
+  XFlush(display);
+}
+
+// Over a full-screen window the window manager could stack a managed window under it;
+// a window of ours there stacks itself, with the full-screen one.
+void SetOverride(Window window, bool override) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = override ? True : False;
+  XChangeWindowAttributes(x11::g_x.display, window, CWOverrideRedirect, &attributes);
 }
 
 }  // namespace
@@ -132,6 +189,28 @@ x11::OwnWindow* x11::FindOwnWindow(Window window) {
 
 void x11::ForEachOwnWindow(void (*visit)(Window window)) {
   for (const auto& entry : g_windows) visit(entry.first);
+}
+
+std::uint64_t x11::DoWindowChores(std::uint64_t now) {
+  if (g_grab.retry_at != 0 && now >= g_grab.retry_at) TryGrab(now);
+  if (g_grab.raise_at != 0 && now >= g_grab.raise_at) {
+    g_grab.raise_at = 0;
+    g_grab.raised_at = now;
+    RaiseAboveOthers();
+  }
+  std::uint64_t next = g_grab.retry_at;
+  if (g_grab.raise_at != 0 && (next == 0 || g_grab.raise_at < next)) next = g_grab.raise_at;
+  return next;
+}
+
+void x11::NoteForeignStacking(const XEvent& event) {
+  if (g_grab.holders.empty() || g_grab.raise_at != 0) return;
+  const Window changed = event.type == MapNotify         ? event.xmap.window
+                         : event.type == ConfigureNotify ? event.xconfigure.window
+                         : event.type == CirculateNotify ? event.xcirculate.window
+                                                         : 0;
+  if (changed == 0 || FindOwnWindow(changed)) return;
+  g_grab.raise_at = std::max(platform::TickCount(), g_grab.raised_at + kRaiseGapMs);
 }
 
 WindowHandle platform::CreateWindow(const WindowSetup& request) {
@@ -173,7 +252,7 @@ void platform::DestroyWindow(WindowHandle handle) {
   const auto found = g_windows.find(handle);
   if (found == g_windows.end()) return;  // never a foreign one
   const Window window = found->first;
-  Ungrab(found->second);
+  ReleaseGrab(window);
   x11::DiscardPaint(window);
   x11::ForgetDrawable(window);
   x11::DropMessages(window);
@@ -206,33 +285,44 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   if (!own) return;
   Display* display = x11::g_x.display;
   const Window window = handle;
+  const bool full_screen = own->style == WindowStyle::kFullScreen;
   if (!visible) {
-    Ungrab(*own);
+    if (!own->visible) return;
+    ReleaseGrab(window);
     XUnmapWindow(display, window);
+    if (!full_screen && own->over_full_screen) SetOverride(window, false);
+    own->over_full_screen = false;
     XFlush(display);
     own->visible = false;
     return;
   }
+  if (own->visible) {
+    XRaiseWindow(display, window);
+    XFlush(display);
+    return;
+  }
+  own->over_full_screen = !full_screen && !g_grab.holders.empty();
+  if (own->over_full_screen) SetOverride(window, true);
   XMapRaised(display, window);
   XFlush(display);
-  if (own->style == WindowStyle::kDialog && !own->visible && WaitUntilMapped(window)) {
+  own->visible = true;
+  // A grab or the focus on a window that is not viewable yet fails.
+  if (!WaitUntilMapped(window)) {
+    std::fprintf(stderr, "%s: a window was not shown in time\n", program_invocation_short_name);
+  }
+  if (full_screen) {
+    StartGrab(window);
+  } else if (own->over_full_screen) {
+    g_grab.holders.push_back(window);
+    MoveGrab();
+  }
+  if (!full_screen) {
     // A box that shows takes the keys, as on Windows, also where no window manager
     // would hand them over.
     x11::ErrorTrap trap;
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     trap.Finish();
   }
-  if (own->style == WindowStyle::kFullScreen && !own->grabbed) {
-    // A grab on a window that is not viewable fails.
-    if (own->visible || WaitUntilMapped(window)) {
-      Grab(window);
-      own->grabbed = true;
-    } else {
-      std::fprintf(stderr, "%s: the window was not shown in time; no grab\n",
-                   program_invocation_short_name);
-    }
-  }
-  own->visible = true;
 }
 
 void platform::InvalidateWindow(WindowHandle window) {

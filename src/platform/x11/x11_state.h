@@ -20,6 +20,7 @@ struct Connection {
   int depth = 0;
   Colormap colormap = 0;
   bool shm = false;  // MIT-SHM works for us
+  int shm_completion = 0;  // the event type that says the server is done with a put
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
   Atom net_wm_name = 0;
@@ -60,7 +61,7 @@ struct OwnWindow {
   int height = 0;
   unsigned long background = 0;
   bool visible = false;
-  bool grabbed = false;
+  bool over_full_screen = false;  // a window shown over our full-screen one stacks itself
 };
 
 // Null when the window is not one of ours.
@@ -92,6 +93,14 @@ void ForgetDrawable(Drawable drawable);
 
 // Queues a WM_PAINT unless one is already waiting for the window.
 void QueuePaint(Window window);
+// What the loop does between messages for the windows: grabs that another client held,
+// a full-screen window that another one covered. The moment of the next such chore, or 0.
+std::uint64_t DoWindowChores(std::uint64_t now);
+// Another client mapped, moved or restacked a window of the root (the events of the
+// root while our full-screen window shows).
+void NoteForeignStacking(const XEvent& event);
+// The server has finished reading a shared-memory put.
+void NoteShmCompletion(const XEvent& event);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
 
