@@ -112,6 +112,34 @@ TEST_F(ProgramRun, OnlyKeyDownsAndLeftClicksClose) {
   EXPECT_EQ(headless::Now(), 400u);  // the click, on its release
 }
 
+// Each tick's draw costs more than the tick's interval, so a tick is always due: the key
+// must still end the run at the first dispatch after it has come.
+TEST_F(ProgramRun, KeyIsTakenBeforeTicksThatAreAlwaysDue) {
+  headless::SetDrawCost(50);
+  At(1000, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  // The tick that was drawing when the key came ends, and nothing is drawn after it.
+  EXPECT_GE(headless::Now(), 1000u);
+  EXPECT_LT(headless::Now(), 1000u + 50u);
+}
+
+// Paints wait until nothing else does, and however many were asked for, one comes.
+TEST_F(ProgramRun, PaintsMergeAndComeAfterInput) {
+  platform::WindowHandle saver = 0;
+  int draws_before = 0;
+  headless::ScheduleAction(500, [&] {
+    for (platform::WindowHandle h : headless::Windows()) saver = h;
+    draws_before = headless::Window(saver)->bitmap_draws;
+    for (int i = 0; i < 1000; ++i) platform::InvalidateWindow(saver);
+  });
+  MouseAt(500, 300, 200);
+  At(520, platform::WM_KEYDOWN, 'A');
+  Run({"/s"});
+  // One full paint for the thousand, then the key ends the run before the tick at 520.
+  EXPECT_EQ(headless::Window(saver)->bitmap_draws, draws_before + 1);
+  EXPECT_EQ(headless::Now(), 520u);
+}
+
 TEST_F(ProgramRun, EachTickStepsTheSpriteOnceAndTheGeneratorOrderHolds) {
   At(1000, platform::WM_KEYDOWN, 'A');
   Run({"/s"});

@@ -30,6 +30,9 @@ void SetPasswordChangeService(bool available);
 // The parent window handles that the password change was called with.
 const std::vector<std::intptr_t>& PasswordChanges();
 
+// Each bitmap drawn costs this much of the clock, as on a display far away.
+void SetDrawCost(int milliseconds);
+
 void SetCursorPos(int x, int y);
 int CursorCounter();
 

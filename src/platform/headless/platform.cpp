@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -36,6 +38,7 @@ struct Machine {
   platform::Point cursor{};
   int cursor_counter = 0;
   std::uint64_t now = 0;
+  int draw_cost = 0;
   std::uint64_t order = 0;
   std::vector<Scheduled> scheduled;
   std::deque<platform::Message> queue;
@@ -89,6 +92,17 @@ void Release() {
   }
 }
 
+// A program that only ever works and never waits would run for ever; a day of its
+// clock is where a test of it stops.
+void Advance(int milliseconds) {
+  constexpr std::uint64_t kDay = 24ull * 3600 * 1000;
+  M().now += static_cast<std::uint64_t>(std::max(milliseconds, 0));
+  if (M().now > kDay) {
+    std::fprintf(stderr, "headless: a day of the clock went by without an end\n");
+    std::abort();
+  }
+}
+
 }  // namespace
 
 // ---- Controls ----
@@ -110,6 +124,7 @@ void headless::SetPasswordAnswers(std::vector<bool> answers) {
 int headless::PasswordQuestions() { return M().questions; }
 void headless::SetPasswordChangeService(bool available) { M().password_change = available; }
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
+void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
 void headless::SetCursorPos(int x, int y) { M().cursor = {x, y}; }
 int headless::CursorCounter() { return M().cursor_counter; }
 std::uint64_t headless::Now() { return M().now; }
@@ -221,6 +236,7 @@ void platform::EndPaint(WindowHandle) {}
 void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
   headless::WindowState& state = Require(window);
   ++state.bitmap_draws;
+  Advance(M().draw_cost);
   const int left = std::max(x, 0), right = std::min(x + rows.width, state.width);
   if (left >= right) return;
   for (int row = std::max(y, 0); row < std::min(y + rows.height, state.height); ++row) {
@@ -294,9 +310,7 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
 
 std::uint64_t platform::TickCount() { return M().now; }
 
-void platform::Sleep(int milliseconds) {
-  M().now += static_cast<std::uint64_t>(std::max(milliseconds, 0));
-}
+void platform::Sleep(int milliseconds) { Advance(milliseconds); }
 
 int platform::ShowCursor(bool show) { return M().cursor_counter += show ? 1 : -1; }
 platform::Point platform::GetCursorPos() { return M().cursor; }
