@@ -6,6 +6,7 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "ui/application.h"
+#include "ui/exception.h"
 
 namespace zendrel {
 
@@ -18,6 +19,12 @@ namespace {
 
 constexpr int kTickMilliseconds = 40;
 constexpr int kMouseSlack = 5;
+
+// The end-to-end tests make the show sequence fail where its first step, the music's
+// set-up, can fail, to see the error box over the running saver answered.
+void RaiseTestShowError() {
+  if (const char* text = std::getenv("ZENDREL_TEST_SHOW_ERROR")) throw Exception(text);
+}
 
 bool AsksToClose(const platform::Message& message) {
   switch (message.message) {
@@ -41,6 +48,10 @@ bool AsksToClose(const platform::Message& message) {
 
 TForm1::TForm1() : Form(BorderStyle::bsNone) {
   SetCaption("Form1");
+  // Maximised from the start, so that it covers the screen even when a show fails
+  // before it sets the bounds.
+  const platform::ScreenSize screen = platform::GetScreenSize();
+  SetBounds(0, 0, screen.width, screen.height);
   Timer1.SetInterval(kTickMilliseconds);
   Timer1.SetEnabled(false);
   Timer1.OnTimer = [this] { Timer1Timer(); };
@@ -55,6 +66,7 @@ TForm1::TForm1() : Form(BorderStyle::bsNone) {
 TForm1::~TForm1() { SetTileSink(nullptr); }
 
 void TForm1::FormShow() {
+  RaiseTestShowError();
   const platform::ScreenSize screen = platform::GetScreenSize();
   SetBounds(0, 0, screen.width, screen.height);
   StartSprite();

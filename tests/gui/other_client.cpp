@@ -1,0 +1,140 @@
+// zendrel-other-client: another program on the same display, for tests.
+//
+//   storm COUNT     maps and unmaps a window over the whole screen COUNT times, then ends
+//   grab SECONDS    holds the keyboard and pointer grabs on a window of its own for that
+//                   long, prints "grabbed" once it has them, then lets go and reports on
+//                   standard output every key that reached it ("key" a line)
+//   probe           ends with 0 when it can take the keyboard grab (and lets go at once),
+//                   with 3 when another program holds it
+//   cover           maps an override-redirect window over the top-left quarter, prints
+//                   "mapped", and keeps it there until standard input closes
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::uint64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+Window MakeWindow(Display* display, int width, int height, bool override_redirect) {
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = override_redirect ? True : False;
+  attributes.background_pixel = WhitePixel(display, screen);
+  attributes.event_mask = KeyPressMask | StructureNotifyMask;
+  return XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                       CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+}
+
+void WaitForMap(Display* display, Window window) {
+  XEvent event;
+  do {
+    XWindowEvent(display, window, StructureNotifyMask, &event);
+  } while (event.type != MapNotify);
+}
+
+int Storm(Display* display, int count) {
+  const int screen = DefaultScreen(display);
+  const Window window =
+      MakeWindow(display, DisplayWidth(display, screen), DisplayHeight(display, screen), true);
+  for (int i = 0; i < count; ++i) {
+    XMapRaised(display, window);
+    XUnmapWindow(display, window);
+  }
+  XSync(display, False);
+  return 0;
+}
+
+int Grab(Display* display, int seconds) {
+  const Window window = MakeWindow(display, 200, 200, true);
+  XMapRaised(display, window);
+  WaitForMap(display, window);
+  const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
+                                      CurrentTime) == GrabSuccess;
+  const bool pointer = XGrabPointer(display, window, False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  if (!keyboard || !pointer) {
+    std::fprintf(stderr, "zendrel-other-client: could not grab\n");
+    return 1;
+  }
+  std::printf("grabbed\n");
+  std::fflush(stdout);
+  const std::uint64_t until = NowMs() + static_cast<std::uint64_t>(seconds) * 1000;
+  for (std::uint64_t now = NowMs(); now < until; now = NowMs()) {
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(until - now));
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+  }
+  XUngrabKeyboard(display, CurrentTime);
+  XUngrabPointer(display, CurrentTime);
+  XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  std::printf("released\n");
+  std::fflush(stdout);
+  // Keys that reach this window after the release went past the other program.
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == KeyPress) {
+      std::printf("key\n");
+      std::fflush(stdout);
+    }
+  }
+}
+
+int Probe(Display* display) {
+  const Window window = MakeWindow(display, 1, 1, true);
+  XMapRaised(display, window);
+  WaitForMap(display, window);
+  const int status =
+      XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XUngrabKeyboard(display, CurrentTime);
+  XSync(display, False);
+  return status == GrabSuccess ? 0 : 3;
+}
+
+int Cover(Display* display) {
+  const int screen = DefaultScreen(display);
+  const Window window = MakeWindow(display, DisplayWidth(display, screen) / 2,
+                                   DisplayHeight(display, screen) / 2, true);
+  XMapRaised(display, window);
+  WaitForMap(display, window);
+  XSync(display, False);
+  std::printf("mapped\n");
+  std::fflush(stdout);
+  char buffer[64];
+  while (read(0, buffer, sizeof buffer) > 0) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "zendrel-other-client: no display\n");
+    return 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "storm") == 0) return Storm(display, std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "grab") == 0) return Grab(display, std::atoi(argv[2]));
+  if (argc == 2 && std::strcmp(argv[1], "probe") == 0) return Probe(display);
+  if (argc == 2 && std::strcmp(argv[1], "cover") == 0) return Cover(display);
+  std::fprintf(stderr, "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover\n");
+  return 2;
+}
