@@ -17,8 +17,8 @@ namespace zendrel {
 
 namespace {
 
-// Every put on the default visual goes through one shared segment that grows to the
-// largest rectangle asked for: the tile of every tick then costs no allocation.
+// Every put on our own visual goes through one shared segment that grows to the largest
+// rectangle asked for: the tile of every tick then costs no allocation.
 struct SharedImage {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
@@ -187,6 +187,8 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
       !ClipTo(target, x, y, rows, clip)) {
     return;
   }
+  // Visuals belong to one screen: a window with another visual, a preview on another
+  // screen among them, takes the plain path, whose image is made for its visual.
   const bool shared =
       x11::g_x.shm && target.visual == x11::g_x.visual && target.depth == x11::g_x.depth;
   if (shared && PutShared(target, rows, clip)) return;

@@ -71,6 +71,7 @@ void ForEachOwnWindow(void (*visit)(Window window));
 struct Target {
   Window window = 0;
   Drawable drawable = 0;
+  Window root = 0;  // of the window's screen, which may not be ours
   Visual* visual = nullptr;
   int depth = 0;
   Colormap colormap = 0;
