@@ -16,9 +16,13 @@ struct Connection {
   ::Display* display = nullptr;
   int screen = 0;
   Window root = 0;
+  // What our own windows are made with: the default visual, or a TrueColor one of the
+  // screen with a colormap of ours where the default has no fixed pixel layout.
   Visual* visual = nullptr;
   int depth = 0;
   Colormap colormap = 0;
+  unsigned long black = 0;  // pixels of that visual
+  unsigned long white = 0;
   bool shm = false;  // MIT-SHM works for us
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
