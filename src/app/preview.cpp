@@ -1,5 +1,7 @@
 #include "app/preview.h"
 
+#include <algorithm>
+
 #include "app/run_mode.h"
 #include "platform/platform.h"
 #include "saver/sprite.h"
@@ -20,22 +22,38 @@ constexpr int kVisibilityPoll = 5;
 
 }  // namespace
 
-void SetUpPreviewScene(int preview_width, int preview_height) {
-  ScreenWidth = 4 * preview_width;
-  ScreenHeight = 4 * preview_height;
-  FitSceneToScreen();
-  StartSprite();
+// The scene's bitmaps are screen-sized: they stay within the screen, as those of the
+// full-screen saver do, or within the preview itself when that is larger.
+int PreviewSupersampling(int preview_width, int preview_height, platform::ScreenSize screen) {
+  const long long width_room = std::max(screen.width, preview_width);
+  const long long height_room = std::max(screen.height, preview_height);
+  int factor = 4;
+  while (factor > 1 &&
+         (factor * static_cast<long long>(preview_width) > width_room ||
+          factor * static_cast<long long>(preview_height) > height_room)) {
+    factor /= 2;
+  }
+  return factor;
 }
 
-void ComposePreviewFrame(Bitmap& work) {
+int SetUpPreviewScene(int preview_width, int preview_height) {
+  const int factor =
+      PreviewSupersampling(preview_width, preview_height, platform::GetScreenSize());
+  ScreenWidth = factor * preview_width;
+  ScreenHeight = factor * preview_height;
+  FitSceneToScreen();
+  StartSprite();
+  return factor;
+}
+
+void ComposePreviewFrame(Bitmap& work, int supersampling) {
   work.SetWidth(ScreenWidth);
   work.SetHeight(ScreenHeight);
   Draw(work, 0, 0, *ScreenBackground);
   StepSprite(false);
   StepSprite(false);
   Draw(work, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile);
-  HalveBitmap(work);
-  HalveBitmap(work);
+  for (int factor = supersampling; factor > 1; factor /= 2) HalveBitmap(work);
 }
 
 int RunPreview(const std::string& window_argument) {
@@ -57,9 +75,9 @@ int RunPreview(const std::string& window_argument) {
   const int preview_height = rect.bottom - rect.top + 1;
 
   Bitmap work;
-  SetUpPreviewScene(preview_width, preview_height);
+  const int supersampling = SetUpPreviewScene(preview_width, preview_height);
   while (platform::IsWindowVisible(window)) {
-    ComposePreviewFrame(work);
+    ComposePreviewFrame(work, supersampling);
     if (platform::IsWindowVisible(window)) platform::DrawBitmap(window, 0, 0, RowsOf(work));
     platform::Sleep(kFramePause);
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "ui/bitmap.h"
 
 namespace zendrel {
@@ -10,12 +11,17 @@ namespace zendrel {
 // until that window is hidden or gone. Returns the exit code.
 int RunPreview(const std::string& window_argument);
 
-// Refits the scene to four times a preview rectangle of PreviewWidth x PreviewHeight
-// and starts the sprite.
-void SetUpPreviewScene(int preview_width, int preview_height);
+// How many times the preview's size the scene is drawn at before it is halved down:
+// 4, or 2 or 1 where 4 times the preview would be wider or higher than the screen.
+// A preview larger than the screen gets 1, a scene of its own size.
+int PreviewSupersampling(int preview_width, int preview_height, platform::ScreenSize screen);
 
-// One frame: the scene at four times the preview size with the sprite two steps on,
-// halved twice into work, which ends at the preview's size.
-void ComposePreviewFrame(Bitmap& work);
+// Refits the scene to a preview rectangle of PreviewWidth x PreviewHeight times the
+// supersampling on the current screen, and starts the sprite. Returns that factor.
+int SetUpPreviewScene(int preview_width, int preview_height);
+
+// One frame: the scene at the supersampled size with the sprite two steps on, halved
+// into work (once for a factor of 2, twice for 4), which ends at the preview's size.
+void ComposePreviewFrame(Bitmap& work, int supersampling);
 
 }  // namespace zendrel

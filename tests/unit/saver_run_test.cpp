@@ -357,6 +357,42 @@ TEST_F(ProgramRun, PreviewWaitsForItsWindowThenDrawsUntilItIsHidden) {
   EXPECT_LT(headless::Now(), 1080u);
 }
 
+// The scene is four times the preview unless that outgrows the screen; the image drawn
+// is the preview's size whatever the factor.
+TEST_F(ProgramRun, PreviewSupersamplesLessWhereFourTimesWouldOutgrowTheScreen) {
+  const struct {
+    platform::ScreenSize screen;
+    platform::Box window;
+    int factor;
+  } cases[] = {
+      {{1024, 768}, {10, 20, 162, 132}, 4},  // 153 x 113
+      {{1024, 768}, {0, 0, 255, 191}, 4},    // 256 x 192: four times is the screen
+      {{1024, 768}, {0, 0, 256, 191}, 2},    // one column more
+      {{1024, 768}, {0, 0, 255, 192}, 2},    // one row more
+      {{1024, 768}, {0, 0, 400, 300}, 2},
+      {{1024, 768}, {0, 0, 100, 500}, 1},    // half of it is still too high
+      {{1024, 768}, {0, 0, 600, 300}, 1},
+      {{1024, 768}, {0, 0, 1200, 900}, 1},   // larger than the screen
+      {{640, 480}, {0, 0, 200, 150}, 2},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    headless::SetScreenSize(c.screen.width, c.screen.height);
+    const auto preview = headless::CreateForeignWindow(c.window, true);
+    headless::ScheduleAction(100, [preview] { headless::SetForeignWindowVisible(preview, false); });
+    EXPECT_EQ(Run({"/p", std::to_string(preview)}), 0);
+    const int width = c.window.right - c.window.left + 1;
+    const int height = c.window.bottom - c.window.top + 1;
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    EXPECT_EQ(ScreenWidth, c.factor * width);
+    EXPECT_EQ(ScreenHeight, c.factor * height);
+    const headless::WindowState& drawn = *headless::Window(preview);
+    EXPECT_EQ(drawn.bitmap_draws, 2);
+    EXPECT_EQ(drawn.last_bitmap_width, width);
+    EXPECT_EQ(drawn.last_bitmap_height, height);
+  }
+}
+
 TEST_F(ProgramRun, PreviewOfAWindowThatGoesAwayUnshownEndsQuietly) {
   const auto preview = headless::CreateForeignWindow({0, 0, 100, 100}, false);
   headless::ScheduleAction(50, [preview] { headless::DestroyForeignWindow(preview); });

@@ -20,10 +20,11 @@ using namespace zendrel;
 
 constexpr const char* kUsage =
     "usage: zendrel-render --size WxH --steps N --out FILE.png\n"
-    "       zendrel-render --preview WxH --passes N --out FILE.png\n"
+    "       zendrel-render --preview WxH --passes N [--screen WxH] --out FILE.png\n"
     "  The first writes the full-screen saver's window after N timer ticks from a fresh\n"
     "  start on a W x H screen; the second the preview after N passes for a preview\n"
-    "  window of W x H, an image of (W+1) x (H+1).\n";
+    "  window of W x H, an image of (W+1) x (H+1), on a screen of 1024 x 768 unless\n"
+    "  --screen gives another (a preview too large for the screen is supersampled less).\n";
 
 constexpr int kMaxSide = 16384;
 
@@ -52,6 +53,7 @@ std::optional<Size> ParseSize(std::string_view text) {
 struct Options {
   bool preview = false;
   Size size{};
+  Size screen{1024, 768};  // of the preview
   int steps = 0;  // ticks, or passes of the preview
   std::string out;
 };
@@ -65,13 +67,19 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   options.preview = flags.count("--preview") != 0;
   const char* size_flag = options.preview ? "--preview" : "--size";
   const char* steps_flag = options.preview ? "--passes" : "--steps";
-  if (flags.size() != 3 || !flags.count(size_flag) || !flags.count(steps_flag) ||
+  const bool has_screen = options.preview && flags.count("--screen") != 0;
+  if (flags.size() != 3u + has_screen || !flags.count(size_flag) || !flags.count(steps_flag) ||
       !flags.count("--out") || flags["--out"].empty()) {
     return std::nullopt;
   }
   const auto size = ParseSize(flags[size_flag]);
   const auto steps = ParseNumber(flags[steps_flag], 0, 100'000'000);
   if (!size || !steps) return std::nullopt;
+  if (has_screen) {
+    const auto screen = ParseSize(flags["--screen"]);
+    if (!screen) return std::nullopt;
+    options.screen = *screen;
+  }
   options.size = *size;
   options.steps = *steps;
   options.out = flags["--out"];
@@ -80,10 +88,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 
 // The preview window's image after the given passes.
 Bitmap RenderPreview(const Options& options) {
+  headless::SetScreenSize(options.screen.width, options.screen.height);
   SetUpScene();
   Bitmap work;
-  SetUpPreviewScene(options.size.width + 1, options.size.height + 1);
-  for (int i = 0; i < options.steps; ++i) ComposePreviewFrame(work);
+  const int supersampling = SetUpPreviewScene(options.size.width + 1, options.size.height + 1);
+  for (int i = 0; i < options.steps; ++i) ComposePreviewFrame(work, supersampling);
   if (options.steps == 0) {
     // Before the first pass the window has nothing of ours.
     work.SetSize(options.size.width + 1, options.size.height + 1);

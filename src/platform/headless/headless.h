@@ -52,6 +52,8 @@ struct WindowState {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
   int bitmap_draws = 0;
+  // The size of the last bitmap drawn, before clipping.
+  int last_bitmap_width = 0, last_bitmap_height = 0;
 };
 
 // Our windows and the foreign ones, by handle, destroyed ones included.

@@ -237,6 +237,8 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
   headless::WindowState& state = Require(window);
   ++state.bitmap_draws;
   Advance(M().draw_cost);
+  state.last_bitmap_width = rows.width;
+  state.last_bitmap_height = rows.height;
   const int left = std::max(x, 0), right = std::min(x + rows.width, state.width);
   if (left >= right) return;
   for (int row = std::max(y, 0); row < std::min(y + rows.height, state.height); ++row) {

@@ -1,4 +1,5 @@
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -77,6 +78,46 @@ void InternAtoms(Display* display) {
   x11::g_x.net_wm_window_type_dialog = atoms[5];
 }
 
+// The TrueColor visual of the default depth, else the deepest one up to 24 bits: a
+// deeper one carries alpha, meant for translucent windows.
+bool FindTrueColor(Display* display, int screen, XVisualInfo& chosen) {
+  if (XMatchVisualInfo(display, screen, DefaultDepth(display, screen), TrueColor, &chosen)) {
+    return true;
+  }
+  XVisualInfo wanted{};
+  wanted.screen = screen;
+  wanted.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* found =
+      XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
+  const XVisualInfo* best = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (found[i].depth <= 24 && (!best || found[i].depth > best->depth)) best = &found[i];
+  }
+  const bool usable = best != nullptr;
+  if (usable) chosen = *best;
+  if (found) XFree(found);
+  return usable;
+}
+
+// Our pictures need a fixed pixel layout; on a default visual without one (DirectColor,
+// PseudoColor) they would be held to a colour cube of 216.
+void ChooseVisual(x11::Connection& x) {
+  Display* display = x.display;
+  x.visual = DefaultVisual(display, x.screen);
+  x.depth = DefaultDepth(display, x.screen);
+  x.colormap = DefaultColormap(display, x.screen);
+  x.black = BlackPixel(display, x.screen);
+  x.white = WhitePixel(display, x.screen);
+  XVisualInfo true_color;
+  if (x.visual->c_class == TrueColor || !FindTrueColor(display, x.screen, true_color)) return;
+  x.visual = true_color.visual;
+  x.depth = true_color.depth;
+  x.colormap = XCreateColormap(display, x.root, x.visual, AllocNone);
+  x.black = 0;
+  x.white = true_color.red_mask | true_color.green_mask | true_color.blue_mask;
+}
+
 }  // namespace
 
 x11::ErrorTrap::ErrorTrap() : first_serial_(NextRequest(g_x.display)), outer_(g_trap) {
@@ -109,7 +150,9 @@ void platform::CloseDisplay() {
   x11::ReleaseText();
   x11::ReleaseCursor();
   x11::ReleaseColormaps();
-  XCloseDisplay(x11::g_x.display);
+  const x11::Connection& x = x11::g_x;
+  if (x.colormap != DefaultColormap(x.display, x.screen)) XFreeColormap(x.display, x.colormap);
+  XCloseDisplay(x.display);
   x11::g_x = x11::Connection{};
 }
 
@@ -131,9 +174,7 @@ bool platform::OpenDisplay(std::string& reason) {
   x.display = display;
   x.screen = DefaultScreen(display);
   x.root = RootWindow(display, x.screen);
-  x.visual = DefaultVisual(display, x.screen);
-  x.depth = DefaultDepth(display, x.screen);
-  x.colormap = DefaultColormap(display, x.screen);
+  ChooseVisual(x);
   InternAtoms(display);
   x.shm = SharedMemoryWorks(display);
   if (x.shm) x.shm_completion = XShmGetEventBase(display) + ShmCompletion;
@@ -146,6 +187,9 @@ platform::ScreenSize platform::GetScreenSize() {
           DisplayHeight(x11::g_x.display, x11::g_x.screen)};
 }
 
-int platform::GetColorDepth() { return x11::g_x.display ? x11::g_x.depth : 0; }
+// The desktop's, as the system asks it, whatever visual our windows take.
+int platform::GetColorDepth() {
+  return x11::g_x.display ? DefaultDepth(x11::g_x.display, x11::g_x.screen) : 0;
+}
 
 }  // namespace zendrel

@@ -17,7 +17,7 @@ namespace zendrel {
 
 namespace {
 
-// Puts on the default visual go through shared segments that grow to the largest
+// Puts on our own visual go through shared segments that grow to the largest
 // rectangle asked for, so that the tile of every tick costs no allocation. The server
 // reads a segment after the put request has reached it, so a segment is written again
 // only once the server has said it is done with it; a tick never waits for that.
@@ -240,6 +240,8 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
       !ClipTo(target, x, y, rows, clip)) {
     return;
   }
+  // Visuals belong to one screen: a window with another visual, a preview on another
+  // screen among them, takes the plain path, whose image is made for its visual.
   const bool shared =
       x11::g_x.shm && target.visual == x11::g_x.visual && target.depth == x11::g_x.depth;
   if (shared) {

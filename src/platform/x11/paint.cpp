@@ -1,7 +1,9 @@
 #include <X11/Xlib.h>
 
+#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
@@ -12,6 +14,7 @@ namespace {
 
 // What a foreign window is, asked once: the preview draws on one every tick.
 struct ForeignWindow {
+  Window root;
   Visual* visual;
   int depth;
   Colormap colormap;
@@ -25,13 +28,14 @@ struct BackBuffer {
 
 std::unordered_map<Window, ForeignWindow> g_foreign;
 std::unordered_map<Window, BackBuffer> g_buffers;
-std::unordered_map<int, GC> g_gcs;  // by depth
+std::map<std::pair<Window, int>, GC> g_gcs;  // by root window and depth
 
 bool DescribeWindow(Window window, x11::Target& target) {
   const x11::Connection& x = x11::g_x;
   if (!x.display || !window) return false;
   target.window = target.drawable = window;
   if (const x11::OwnWindow* own = x11::FindOwnWindow(window)) {
+    target.root = x.root;
     target.visual = x.visual;
     target.depth = x.depth;
     target.colormap = x.colormap;
@@ -46,10 +50,11 @@ bool DescribeWindow(Window window, x11::Target& target) {
     x11::ErrorTrap trap;
     const Status status = XGetWindowAttributes(x.display, window, &attributes);
     if (!trap.Finish() || !status || attributes.c_class != InputOutput) return false;
-    const ForeignWindow foreign{attributes.visual, attributes.depth, attributes.colormap,
-                                attributes.width, attributes.height};
+    const ForeignWindow foreign{attributes.root,     attributes.visual, attributes.depth,
+                                attributes.colormap, attributes.width,  attributes.height};
     found = g_foreign.emplace(window, foreign).first;
   }
+  target.root = found->second.root;
   target.visual = found->second.visual;
   target.depth = found->second.depth;
   target.colormap = found->second.colormap;
@@ -59,17 +64,20 @@ bool DescribeWindow(Window window, x11::Target& target) {
   return true;
 }
 
-// A GC serves every drawable of its depth, so one a depth is enough. It is made on a
-// pixmap of ours: a foreign window could be gone and leave the GC unmade.
-GC GcFor(int depth) {
-  const auto found = g_gcs.find(depth);
+// A GC serves every drawable of its screen and depth, so one of each pair is enough: a
+// preview window can be on another screen than ours. It is made on a pixmap of ours on
+// that screen: a foreign window could be gone and leave the GC unmade.
+GC GcFor(const x11::Target& target) {
+  const std::pair key{target.root, target.depth};
+  const auto found = g_gcs.find(key);
   if (found != g_gcs.end()) return found->second;
   Display* display = x11::g_x.display;
-  const Pixmap sample = XCreatePixmap(display, x11::g_x.root, 1, 1, static_cast<unsigned>(depth));
+  const Pixmap sample =
+      XCreatePixmap(display, target.root, 1, 1, static_cast<unsigned>(target.depth));
   GC gc = XCreateGC(display, sample, 0, nullptr);
   XFreePixmap(display, sample);
   XSetGraphicsExposures(display, gc, False);
-  g_gcs.emplace(depth, gc);
+  g_gcs.emplace(key, gc);
   return gc;
 }
 
@@ -81,7 +89,7 @@ void FreeBackBuffer(std::unordered_map<Window, BackBuffer>::iterator buffer) {
 
 }  // namespace
 
-GC x11::TargetGc(const Target& target) { return GcFor(target.depth); }
+GC x11::TargetGc(const Target& target) { return GcFor(target); }
 
 bool x11::ResolveTarget(Window window, Target& target) {
   if (!DescribeWindow(window, target)) return false;
@@ -100,7 +108,7 @@ void x11::ForgetForeignWindow(Window window) {
 
 void x11::ReleasePaint() {
   for (auto it = g_buffers.begin(); it != g_buffers.end(); it = g_buffers.begin()) FreeBackBuffer(it);
-  for (const auto& [depth, gc] : g_gcs) XFreeGC(x11::g_x.display, gc);
+  for (const auto& [key, gc] : g_gcs) XFreeGC(x11::g_x.display, gc);
   g_gcs.clear();
   g_foreign.clear();
 }
@@ -123,7 +131,7 @@ void platform::BeginPaint(WindowHandle handle) {
                     static_cast<unsigned>(target.height), static_cast<unsigned>(target.depth));
   // Nothing of the old picture shows through: the paint starts from the background.
   const x11::OwnWindow* own = x11::FindOwnWindow(window);
-  GC gc = GcFor(target.depth);
+  GC gc = GcFor(target);
   XSetForeground(display, gc, own ? own->background : 0);
   XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(target.width),
                  static_cast<unsigned>(target.height));
@@ -143,7 +151,7 @@ void platform::EndPaint(WindowHandle handle) {
   if (DescribeWindow(window, target)) {
     std::optional<x11::ErrorTrap> trap;
     if (target.foreign) trap.emplace();
-    XCopyArea(x11::g_x.display, buffer->second.pixmap, window, GcFor(target.depth), 0, 0,
+    XCopyArea(x11::g_x.display, buffer->second.pixmap, window, GcFor(target), 0, 0,
               static_cast<unsigned>(buffer->second.width),
               static_cast<unsigned>(buffer->second.height), 0, 0);
     if (trap && !trap->Finish()) x11::ForgetForeignWindow(window);

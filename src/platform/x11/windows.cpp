@@ -219,9 +219,8 @@ WindowHandle platform::CreateWindow(const WindowSetup& request) {
   const bool full_screen = request.style == WindowStyle::kFullScreen;
   const Box& bounds = request.bounds;
   XSetWindowAttributes attributes{};
-  attributes.background_pixel =
-      full_screen ? BlackPixel(x.display, x.screen) : WhitePixel(x.display, x.screen);
-  attributes.border_pixel = BlackPixel(x.display, x.screen);
+  attributes.background_pixel = full_screen ? x.black : x.white;
+  attributes.border_pixel = x.black;
   attributes.override_redirect = full_screen ? True : False;
   attributes.event_mask = kEventMask;
   attributes.colormap = x.colormap;

@@ -16,9 +16,13 @@ struct Connection {
   ::Display* display = nullptr;
   int screen = 0;
   Window root = 0;
+  // What our own windows are made with: the default visual, or a TrueColor one of the
+  // screen with a colormap of ours where the default has no fixed pixel layout.
   Visual* visual = nullptr;
   int depth = 0;
   Colormap colormap = 0;
+  unsigned long black = 0;  // pixels of that visual
+  unsigned long white = 0;
   bool shm = false;  // MIT-SHM works for us
   int shm_completion = 0;  // the event type that says the server is done with a put
   Atom wm_protocols = 0;
@@ -72,6 +76,7 @@ void ForEachOwnWindow(void (*visit)(Window window));
 struct Target {
   Window window = 0;
   Drawable drawable = 0;
+  Window root = 0;  // of the window's screen, which may not be ours
   Visual* visual = nullptr;
   int depth = 0;
   Colormap colormap = 0;
