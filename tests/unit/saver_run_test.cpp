@@ -2,6 +2,7 @@
 // clock and the program runs until it ends by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,11 +151,47 @@ TEST_F(ProgramRun, EachTickStepsTheSpriteOnceAndTheGeneratorOrderHolds) {
   EXPECT_EQ(RandSeed, seed);
 }
 
+// Scene bitmaps, sprite state and window pixels as they stand at a moment of the run.
+struct Snapshot {
+  Bitmap background, tile;
+  int sprite_x = 0, sprite_y = 0, frame_index = 0;
+  std::uint32_t seed = 0;
+  std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0;
+
+  void Take(platform::WindowHandle window) {
+    background = *ScreenBackground;
+    tile = *SpriteTile;
+    sprite_x = SpriteX;
+    sprite_y = SpriteY;
+    frame_index = FrameIndex;
+    seed = RandSeed;
+    const headless::WindowState* state = headless::Window(window);
+    pixels = state->pixels;
+    width = state->width;
+    height = state->height;
+  }
+  Rgb WindowPixel(int x, int y) const {
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+    return Rgb{p[2], p[1], p[0]};
+  }
+};
+
+// The generator's seed after count draws from seed 0.
+std::uint32_t SeedAfter(int count) {
+  std::uint32_t seed = 0;
+  for (int i = 0; i < count; ++i) seed = seed * 134775813u + 1u;
+  return seed;
+}
+
 TEST_F(ProgramRun, WindowShowsTheBackgroundAndTheTile) {
   headless::SetScreenSize(640, 480);
   platform::WindowHandle saver = 0;
+  Snapshot seen;
+  // After the tick at 960, before the key at 1000 closes the window.
   headless::ScheduleAction(999, [&] {
     for (platform::WindowHandle h : headless::Windows()) saver = h;
+    seen.Take(saver);
   });
   At(1000, platform::WM_KEYDOWN, 'A');
   Run({"/s"});
@@ -163,6 +200,76 @@ TEST_F(ProgramRun, WindowShowsTheBackgroundAndTheTile) {
   EXPECT_EQ(state->setup.caption, "Form1");
   EXPECT_EQ(state->setup.style, platform::WindowStyle::kFullScreen);
   EXPECT_EQ(state->bitmap_draws, 1 + 24);  // one paint, one tile a tick
+  ASSERT_EQ(seen.width, 640);
+  ASSERT_EQ(seen.height, 480);
+  // Each tile covers the frame of the tick before, so only the last one shows.
+  const int left = seen.sprite_x - 25, top = seen.sprite_y - 25;
+  ASSERT_GT(left + seen.tile.Width(), 0);
+  ASSERT_LT(left, 640);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool in_tile = x >= left && x < left + seen.tile.Width() && y >= top &&
+                           y < top + seen.tile.Height();
+      const Rgb expected =
+          in_tile ? seen.tile.Pixel(x - left, y - top) : seen.background.Pixel(x, y);
+      ASSERT_EQ(seen.WindowPixel(x, y), expected) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
+// A 2 x 2 box average that rounds up, written out plainly.
+Bitmap Halved(const Bitmap& b) {
+  Bitmap out(b.Width() / 2, b.Height() / 2);
+  for (int y = 0; y < out.Height(); ++y) {
+    const std::uint8_t* top = b.ScanLine(2 * y);
+    const std::uint8_t* bottom = b.ScanLine(2 * y + 1);
+    for (int i = 0; i < 3 * out.Width(); ++i) {
+      const int x = i / 3, c = i % 3;
+      out.ScanLine(y)[i] = static_cast<std::uint8_t>(
+          (top[6 * x + c] + top[6 * x + 3 + c] + bottom[6 * x + c] + bottom[6 * x + 3 + c] + 3) / 4);
+    }
+  }
+  return out;
+}
+
+TEST_F(ProgramRun, PreviewPassStepsTwiceAndShowsTheTileOverTheSceneHalvedTwice) {
+  const auto preview = headless::CreateForeignWindow({0, 0, 152, 112}, true);
+  Snapshot seen;
+  // Passes at 0, 70 and 140; the look at 210 finds the window hidden.
+  headless::ScheduleAction(141, [&] {
+    seen.Take(preview);
+    headless::SetForeignWindowVisible(preview, false);
+  });
+  EXPECT_EQ(Run({"/p", std::to_string(preview)}), 0);
+  EXPECT_EQ(headless::Window(preview)->bitmap_draws, 3);
+
+  // From a fresh generator: SpriteX -141, SpriteY 452 div 4, SpeedX 15, DriftY 3,
+  // FrameStep -1, after the start's four draws; then two draws a step, two steps a pass.
+  EXPECT_EQ(seen.seed, SeedAfter(4 + 3 * 2 * 2));
+  EXPECT_EQ(seen.frame_index, 6);
+  EXPECT_GE(seen.sprite_x, -141 + 6 * 14);
+  EXPECT_LE(seen.sprite_x, -141 + 6 * 16);
+  EXPECT_GE(seen.sprite_y, 113);
+  EXPECT_LE(seen.sprite_y, 113 + 6 * 6);
+
+  // The last pass: the scene at 612 x 452 with the tile pasted whole, quartered.
+  Bitmap large = seen.background;
+  ASSERT_EQ(large.Width(), 612);
+  ASSERT_EQ(large.Height(), 452);
+  for (int t = 0; t < seen.tile.Height(); ++t) {
+    for (int i = 0; i < seen.tile.Width(); ++i) {
+      const int x = seen.sprite_x - 25 + i, y = seen.sprite_y - 25 + t;
+      if (x < 0 || y < 0 || x >= large.Width() || y >= large.Height()) continue;
+      std::copy_n(seen.tile.ScanLine(t) + 3 * i, 3, large.ScanLine(y) + 3 * x);
+    }
+  }
+  const Bitmap expected = Halved(Halved(large));
+  ASSERT_EQ(expected.Width(), 153);
+  for (int y = 0; y < 112; ++y) {
+    for (int x = 0; x < 152; ++x) {
+      ASSERT_EQ(seen.WindowPixel(x, y), expected.Pixel(x, y)) << "(" << x << ", " << y << ")";
+    }
+  }
 }
 
 class PasswordRun : public ProgramRun {};

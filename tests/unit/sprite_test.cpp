@@ -11,12 +11,28 @@
 namespace zendrel {
 namespace {
 
+// The generator's values for the next draws, without disturbing it.
+std::vector<int> Peek(std::initializer_list<int> ranges) {
+  const std::uint32_t saved = RandSeed;
+  std::vector<int> values;
+  for (int n : ranges) values.push_back(Random(n));
+  RandSeed = saved;
+  return values;
+}
+
 class Sprite : public test::SceneTest {
  protected:
   void SetUp() override { SetUpSceneAt(1024, 768); }
   void TearDown() override {
     SetTileSink(nullptr);
     SceneTest::TearDown();
+  }
+
+  // Sets the sprite up so that the next step puts the frame's left edge at x, top at y.
+  static void AimNextStepAt(int x, int y) {
+    const std::vector<int> r = Peek({3, 7});
+    SpriteX = x - SpeedX - (r[0] - 1);
+    SpriteY = y - DriftY - (r[1] - 3);
   }
 };
 
@@ -53,15 +69,6 @@ TEST_F(Sprite, FramesCycleInBothDirections) {
   }
 }
 
-// The generator's values for the next draws, without disturbing it.
-std::vector<int> Peek(std::initializer_list<int> ranges) {
-  const std::uint32_t saved = RandSeed;
-  std::vector<int> values;
-  for (int n : ranges) values.push_back(Random(n));
-  RandSeed = saved;
-  return values;
-}
-
 TEST_F(Sprite, RespawnsOnlyPastTheRightEdgeAndKeepsTheFrame) {
   StartSprite();
   // A step that lands exactly on the right edge does not respawn.
@@ -84,6 +91,78 @@ TEST_F(Sprite, RespawnsOnlyPastTheRightEdgeAndKeepsTheFrame) {
   EXPECT_EQ(FrameIndex, 15);
 }
 
+// Steps the sprite in place through every frame, forwards and then backwards, and
+// checks each time that the tile's frame area holds expected(FrameIndex, x, y) and
+// its margin the plain background.
+class FrameContent : public Sprite {
+ protected:
+  static constexpr Rgb kBackground{200, 150, 100};
+
+  void SetUp() override {
+    Sprite::SetUp();
+    *ScreenBackground = test::Filled(ScreenWidth, ScreenHeight, kBackground);
+    *ScreenMask = test::Filled(ScreenMask->Width(), ScreenHeight, Rgb{});  // hides nothing
+  }
+
+  template <typename Expected>
+  void ExpectEveryStepShows(Expected expected) {
+    StartSprite();
+    for (int direction : {-1, 1}) {
+      FrameStep = direction;
+      for (int i = 0; i < 45; ++i) {
+        AimNextStepAt(300, 300);
+        StepSprite(false);
+        ASSERT_EQ(SpriteTile->Pixel(kTileMargin - 1, kTileMargin - 1), kBackground);
+        ASSERT_EQ(SpriteTile->Pixel(kTileMargin + FrameWidth, kTileMargin + FrameHeight),
+                  kBackground);
+        for (int y = 0; y < FrameHeight; ++y) {
+          for (int x = 0; x < FrameWidth; ++x) {
+            ASSERT_EQ(SpriteTile->Pixel(kTileMargin + x, kTileMargin + y),
+                      expected(FrameIndex, x, y))
+                << "frame " << FrameIndex << " pixel (" << x << ", " << y << ")";
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(FrameContent, TileShowsTheFrameThatFrameIndexNames) {
+  // Every strip pixel tells its frame, column and row, in colours that are never grey
+  // (green at most 140, blue at least 200), so each covers the tile where it lands.
+  const auto colour = [](int frame, int x, int y) {
+    return Rgb{static_cast<std::uint8_t>(6 * frame), static_cast<std::uint8_t>(x),
+               static_cast<std::uint8_t>(200 + y % 50)};
+  };
+  for (int y = 0; y < FrameHeight; ++y) {
+    std::uint8_t* row = SpriteStrip->ScanLine(y);
+    for (int frame = 0; frame < 40; ++frame) {
+      for (int x = 0; x < FrameWidth; ++x) {
+        const Rgb c = colour(frame, x, y);
+        std::uint8_t* pixel = row + 3 * (frame * FrameWidth + x);
+        pixel[0] = c.b;
+        pixel[1] = c.g;
+        pixel[2] = c.r;
+      }
+    }
+  }
+  ExpectEveryStepShows(colour);
+}
+
+TEST_F(FrameContent, TileBlendsTheEmbeddedFrameOverTheBackground) {
+  ASSERT_EQ(SpriteStrip->Pixel(0, 0), (Rgb{254, 254, 254}));
+  // Grey v scales each background channel by v / 255, rounding down; colour covers.
+  const Bitmap strip = *SpriteStrip;
+  ExpectEveryStepShows([&strip](int frame, int x, int y) {
+    const Rgb p = strip.Pixel(frame * 141 + x, y);
+    if (!(p.r == p.g && p.g == p.b)) return p;
+    const auto scale = [&](std::uint8_t channel) {
+      return static_cast<std::uint8_t>(channel * p.r / 255);
+    };
+    return Rgb{scale(kBackground.r), scale(kBackground.g), scale(kBackground.b)};
+  });
+}
+
 // Steps once with a plain background and a mask of one red value over the columns
 // that pass, and says which tile pixels of the frame show the background again.
 class Occlusion : public Sprite {
@@ -100,9 +179,7 @@ class Occlusion : public Sprite {
   // Places the sprite so that after the next step the frame's left edge is at x, top at y.
   void StepTo(int x, int y) {
     StartSprite();
-    const std::vector<int> r = Peek({3, 7});
-    SpriteX = x - SpeedX - (r[0] - 1);
-    SpriteY = y - DriftY - (r[1] - 3);
+    AimNextStepAt(x, y);
     StepSprite(false);
     ASSERT_EQ(SpriteX, x);
     ASSERT_EQ(SpriteY, y);
@@ -140,6 +217,58 @@ TEST_F(Occlusion, RowsOutsideTheSceneAreNotTouched) {
   // Rows above the scene keep the blended frame over the white outside area.
   EXPECT_FALSE(ShowsBackground(0, 19));
   EXPECT_TRUE(ShowsBackground(0, 20));
+}
+
+// One mask pixel at a time under a sprite of one colour. The frame bitmap (and the
+// strip under it) is made one pixel larger than the frame both ways, so that the sprite also covers the tile's row
+// and column just past the frame, which the occlusion visits as well: tile rows 25 to
+// 25 + FrameHeight and columns 25 to 25 + FrameWidth, both ends included.
+TEST_F(Occlusion, EachForegroundMaskPixelHidesTheTilePixelOverIt) {
+  constexpr Rgb kSprite{0, 128, 255};
+  const int last_column = kTileMargin + FrameWidth, last_row = kTileMargin + FrameHeight;
+  const int mask_width = ScreenMask->Width();
+  const struct {
+    const char* what;
+    int i, t;  // the tile pixel
+    int m;     // the mask column under it
+    std::uint8_t red;
+    bool hidden;
+  } cases[] = {
+      {"first pixel of the frame", 25, 25, 100, 255, true},
+      {"row past the frame", 60, last_row, 100, 255, true},
+      {"column past the frame", last_column, 60, 100, 255, true},
+      {"corner past the frame", last_column, last_row, 100, 255, true},
+      {"red 201", 60, 60, 100, 201, true},
+      {"red 200", 60, 60, 100, 200, false},
+      {"mask column 0", 60, 60, 0, 255, false},
+      {"mask column 1", 60, 60, 1, 255, true},
+      {"last mask column", last_column, 60, mask_width - 1, 255, true},
+  };
+  constexpr int kTop = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    *ScreenBackground = test::Filled(ScreenWidth, ScreenHeight, kBackground);
+    *SpriteStrip = test::Filled(SpriteStrip->Width(), FrameHeight + 1, kSprite);
+    *ScreenMask = test::Filled(mask_width, ScreenHeight, Rgb{});
+    const int y = kTop - kTileMargin + c.t;
+    ScreenMask->ScanLine(y)[3 * c.m + 2] = c.red;
+    FrameBitmap->SetSize(FrameWidth + 1, FrameHeight + 1);
+
+    StartSprite();
+    FrameIndex = 5;
+    FrameStep = 1;
+    AimNextStepAt(MaskLeft + kTileMargin + c.m - c.i, kTop);
+    StepSprite(false);
+
+    int shown_background = 0;
+    for (int t = kTileMargin; t <= last_row; ++t) {
+      for (int i = kTileMargin; i <= last_column; ++i) {
+        shown_background += SpriteTile->Pixel(i, t) == kBackground;
+      }
+    }
+    EXPECT_EQ(shown_background, c.hidden ? 1 : 0);
+    EXPECT_EQ(SpriteTile->Pixel(c.i, c.t), c.hidden ? kBackground : kSprite);
+  }
 }
 
 TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/private_folder.h"
 
 namespace zendrel {
 
@@ -26,9 +27,9 @@ const char* AbsolutePathIn(const char* variable) {
   return value && value[0] == '/' ? value : nullptr;
 }
 
-bool IsDirectory(const char* path) {
-  struct stat status {};
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+std::string WithSlash(std::string path) {
+  if (path.back() != '/') path += '/';
+  return path;
 }
 
 std::vector<std::string> g_held_locks;  // their files stay open until the process ends
@@ -40,20 +41,18 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   if (std::find(g_held_locks.begin(), g_held_locks.end(), name) != g_held_locks.end()) {
     return InstanceLock::kAcquired;
   }
-  const char* runtime = AbsolutePathIn("XDG_RUNTIME_DIR");
-  const bool private_folder = runtime && IsDirectory(runtime);
-  const std::string path = private_folder
-                               ? std::string(runtime) + "/" + name + ".lock"
+  // Another user's folder, or one that others may write to, could hold the lock for us.
+  const std::string runtime = x11::RuntimeFolder();
+  const std::string path = !runtime.empty()
+                               ? WithSlash(runtime) + name + ".lock"
                                : "/tmp/" + name + "-" + std::to_string(geteuid()) + ".lock";
   const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (file < 0) return InstanceLock::kUnavailable;
-  if (!private_folder) {
-    // Anyone can put a file under that name in /tmp first; only ours may decide.
-    struct stat status {};
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-      close(file);
-      return InstanceLock::kUnavailable;
-    }
+  // Only a file of ours may decide: in /tmp anyone can put one under that name first.
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    close(file);
+    return InstanceLock::kUnavailable;
   }
   if (flock(file, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
@@ -75,14 +74,11 @@ std::string platform::ExecutableName() {
 }
 
 std::string platform::TempPath() {
-  for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
-    if (const char* value = AbsolutePathIn(variable)) {
-      std::string path = value;
-      if (path.back() != '/') path += '/';
-      return path;
-    }
-  }
-  return "/tmp/";
+  // $TMPDIR is the user's own choice; the fallbacks must be folders that only we can use.
+  if (const char* tmpdir = AbsolutePathIn("TMPDIR")) return WithSlash(tmpdir);
+  const std::string runtime = x11::RuntimeFolder();
+  if (!runtime.empty()) return WithSlash(runtime);
+  return x11::PerUserFolderIn("/tmp");
 }
 
 void platform::DeleteFileQuietly(const std::string& path) { unlink(path.c_str()); }

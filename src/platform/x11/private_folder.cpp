@@ -1,0 +1,37 @@
+#include "platform/x11/private_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zendrel {
+
+bool x11::IsPrivateFolder(const std::string& path) {
+  // A trailing "/" would make lstat follow a link.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat status {};
+  return !folder.empty() && lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
+}
+
+std::string x11::RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/' || !IsPrivateFolder(runtime)) return {};
+  return runtime;
+}
+
+std::string x11::PerUserFolderIn(const std::string& base) {
+  const std::string folder = base + "/zendrel-saver-" + std::to_string(geteuid());
+  if (mkdir(folder.c_str(), 0700) == 0) {
+    // Ours since this moment; the umask may have taken bits that it needs.
+    chmod(folder.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    return {};
+  }
+  return IsPrivateFolder(folder) ? folder + "/" : std::string();
+}
+
+}  // namespace zendrel
