@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -63,15 +61,8 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   return InstanceLock::kAcquired;
 }
 
-std::string platform::ExecutableName() {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
-    return program_invocation_short_name;
-  }
-  const std::string_view path(buffer, static_cast<std::size_t>(length));
-  return std::string(path.substr(path.rfind('/') + 1));
-}
+// The name it was started by, as Windows gives it: a link's name, not its target's.
+std::string platform::ExecutableName() { return program_invocation_short_name; }
 
 std::string platform::TempPath() {
   // $TMPDIR is the user's own choice; the fallbacks must be folders that only we can use.
