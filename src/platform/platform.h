@@ -193,6 +193,18 @@ std::string TempPath();
 // Deletes the file; every failure is ignored.
 void DeleteFileQuietly(const std::string& path);
 
+// ---- Settings file --------------------------------------------------------------------
+
+// The profile functions of the system's settings file, named as Windows names it
+// ("control.ini"). The value of key in section, or default_value when the file, the
+// section or the key is missing.
+std::string GetProfileString(const std::string& file, const std::string& section,
+                             const std::string& key, const std::string& default_value);
+// Stores value under key in section, keeping everything else in the file as it was.
+// False when the file could not be written; it then keeps its old contents.
+bool WriteProfileString(const std::string& file, const std::string& section,
+                        const std::string& key, const std::string& value);
+
 // ---- Screen-saver password -----------------------------------------------------------
 
 enum class PasswordSetting {
