@@ -164,6 +164,10 @@ bool GetWindowRect(WindowHandle window, Box& box);
 // window was exposed or invalidated.
 bool GetMessage(Message& message, int timeout_ms);
 
+// Queues a message for one of our windows, from any thread; the loop that waits for
+// messages wakes for it. Posted messages come in order, before paints.
+void PostMessage(const Message& message);
+
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();
 void Sleep(int milliseconds);
@@ -190,8 +194,49 @@ std::string ExecutableName();
 // The user's temp folder, ending in a path separator; empty when there is none.
 std::string TempPath();
 
+// Creates the file (or empties it), writes the bytes in one block and closes it; on a
+// failure of any of these, a text that says what failed. A link at the path, or a file
+// of another user there, is such a failure: the file is neither followed nor changed.
+std::string WriteWholeFile(const std::string& path, const void* bytes, std::size_t size);
+
 // Deletes the file; every failure is ignored.
 void DeleteFileQuietly(const std::string& path);
+
+// ---- MIDI player -----------------------------------------------------------------------
+
+// A device of the system's MIDI sequencer, opened on one Standard MIDI File, driven as
+// MCI drives one. Each command returns 0 or an error code (MciErrorText tells it). A
+// command with notify set posts MM_MCINOTIFY to the window when it completes: wParam
+// the outcome, lParam the device. A play completes when it reaches the end of the piece
+// (successful), when a stop or a play without notify ends it first (aborted), or when a
+// later command with notify takes its place (superseded).
+using MciDevice = std::uint32_t;  // 0 is none
+
+constexpr std::uint32_t MM_MCINOTIFY = 0x03B9;
+constexpr std::uintptr_t MCI_NOTIFY_SUCCESSFUL = 0x0001;
+constexpr std::uintptr_t MCI_NOTIFY_SUPERSEDED = 0x0002;
+constexpr std::uintptr_t MCI_NOTIFY_ABORTED = 0x0004;
+constexpr std::uintptr_t MCI_NOTIFY_FAILURE = 0x0008;
+
+// Codes of our own for what can fail here, as MCI numbers its errors.
+constexpr std::uint32_t MCIERR_INVALID_DEVICE_ID = 257;
+constexpr std::uint32_t MCIERR_FILE_NOT_FOUND = 275;
+constexpr std::uint32_t MCIERR_INVALID_FILE = 296;
+constexpr std::uint32_t MCIERR_NO_SOUND_FONT = 512 + 1;
+constexpr std::uint32_t MCIERR_NO_AUDIO_OUTPUT = 512 + 2;
+
+std::uint32_t MciOpen(const std::string& element, WindowHandle window, bool notify,
+                      MciDevice& device);
+std::uint32_t MciClose(MciDevice device);
+std::uint32_t MciIsPlaying(MciDevice device, bool& playing);
+// Whether the position is the length: a play has reached the end of the piece.
+std::uint32_t MciAtEnd(MciDevice device, bool& at_end);
+std::uint32_t MciSeekToStart(MciDevice device);
+// Plays from the position to the end.
+std::uint32_t MciPlay(MciDevice device, WindowHandle window, bool notify);
+std::uint32_t MciStop(MciDevice device, WindowHandle window, bool notify);
+// A readable text for an error code, naming what failed.
+std::string MciErrorText(std::uint32_t error);
 
 // ---- Settings file --------------------------------------------------------------------
 

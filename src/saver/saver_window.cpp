@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "saver/music.h"
 #include "saver/sprite.h"
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "ui/application.h"
-#include "ui/exception.h"
 
 namespace zendrel {
 
@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kTickMilliseconds = 40;
 constexpr int kMouseSlack = 5;
-
-// The end-to-end tests make the show sequence fail where its first step, the music's
-// set-up, can fail, to see the error box over the running saver answered.
-void RaiseTestShowError() {
-  if (const char* text = std::getenv("ZENDREL_TEST_SHOW_ERROR")) throw Exception(text);
-}
 
 bool AsksToClose(const platform::Message& message) {
   switch (message.message) {
@@ -46,7 +40,7 @@ bool AsksToClose(const platform::Message& message) {
 
 }  // namespace
 
-TForm1::TForm1() : Form(BorderStyle::bsNone) {
+TForm1::TForm1() : Form(BorderStyle::bsNone), muziek(*this) {
   SetCaption("Form1");
   // Maximised from the start, so that it covers the screen even when a show fails
   // before it sets the bounds.
@@ -60,13 +54,14 @@ TForm1::TForm1() : Form(BorderStyle::bsNone) {
   OnClick = [this] { FormClick(); };
   OnClose = [this](CloseAction& action) { FormClose(action); };
   OnHide = [this] { FormHide(); };
+  muziek.OnNotify = [this] { muziekNotify(); };
   SetTileSink([this](const Bitmap& tile, int x, int y) { Draw(x, y, tile); });
 }
 
 TForm1::~TForm1() { SetTileSink(nullptr); }
 
 void TForm1::FormShow() {
-  RaiseTestShowError();
+  SetUpMusic(muziek);
   const platform::ScreenSize screen = platform::GetScreenSize();
   SetBounds(0, 0, screen.width, screen.height);
   StartSprite();
@@ -80,7 +75,12 @@ void TForm1::FormShow() {
 
 void TForm1::FormPaint() { Draw(0, 0, *ScreenBackground); }
 
-void TForm1::Timer1Timer() { StepSprite(true); }
+void TForm1::Timer1Timer() {
+  CheckMusic(muziek);
+  StepSprite(true);
+}
+
+void TForm1::muziekNotify() { RestartMusic(muziek); }
 
 void TForm1::AppMessageHook(platform::Message& message, bool& handled) {
   // The cursor shape is never changed from the default here, so nothing to reset.
@@ -120,6 +120,7 @@ void TForm1::FormClose(CloseAction&) {
 }
 
 void TForm1::FormHide() {
+  StopMusic(muziek);
   Application::Instance().OnMessage = nullptr;
   Timer1.SetEnabled(false);
   platform::ShowCursor(true);

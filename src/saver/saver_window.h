@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "ui/form.h"
+#include "ui/media_player.h"
 #include "ui/timer.h"
 
 namespace zendrel {
@@ -19,8 +20,10 @@ class TForm1 : public Form {
   void FormClose(CloseAction& action);
   void FormHide();
   void AppMessageHook(platform::Message& message, bool& handled);
+  void muziekNotify();
 
   Timer Timer1;
+  MediaPlayer muziek;
 };
 
 extern TForm1* Form1;

@@ -24,4 +24,16 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// The MIDI sequencer could not do what it was asked.
+class EMCIDeviceError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A file could not be created, written or closed.
+class EInOutError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace zendrel

@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "ui/label.h"
+#include "ui/media_player.h"
 
 namespace zendrel {
 
@@ -144,6 +145,11 @@ void Form::Dispatch(const platform::Message& message) {
       return;
     case platform::WM_KEYDOWN:
       if (OnKeyDown) OnKeyDown(message.wparam);
+      return;
+    case platform::MM_MCINOTIFY:
+      for (MediaPlayer* player : players_) {
+        if (player->HandleNotify(message)) return;
+      }
       return;
     default:
       if (message.message >= platform::WM_MOUSEMOVE && message.message <= platform::WM_MBUTTONUP) {

@@ -11,6 +11,7 @@
 namespace zendrel {
 
 class Label;
+class MediaPlayer;
 
 enum class BorderStyle { bsNone, bsSingle };
 enum class CloseAction { caNone, caHide };
@@ -70,6 +71,9 @@ class Form {
   virtual void Dispatch(const platform::Message& message);
   // For labels, in stacking order (the last on top).
   void AddLabel(Label* label) { labels_.push_back(label); }
+  // For media players: their notifications come to the form's window.
+  void AddMediaPlayer(MediaPlayer* player) { players_.push_back(player); }
+  void RemoveMediaPlayer(MediaPlayer* player) { std::erase(players_, player); }
 
  private:
   void DispatchMouse(const platform::Message& message);
@@ -85,6 +89,7 @@ class Form {
   Label* captured_ = nullptr;  // holds the mouse from a left press to its release
   bool label_pressed_ = false;
   std::vector<Label*> labels_;
+  std::vector<MediaPlayer*> players_;
 };
 
 platform::PixelRows RowsOf(const Bitmap& bitmap);

@@ -33,6 +33,16 @@ const std::vector<std::intptr_t>& PasswordChanges();
 // Each bitmap drawn costs this much of the clock, as on a display far away.
 void SetDrawCost(int milliseconds);
 
+// The MIDI sequencer: every piece lasts this long on the clock (64 s unless set).
+void SetMusicLength(std::uint64_t milliseconds);
+// Opens, or plays, fail with this code from now on (0: they work).
+void SetMciOpenError(std::uint32_t error);
+void SetMciPlayError(std::uint32_t error);
+// The commands the sequencer was given, in order: "open FILE", "close", "status mode",
+// "seek start", "play", "stop", each with " notify" when it asked for notification.
+const std::vector<std::string>& MciCommands();
+bool MusicPlaying();
+
 void SetCursorPos(int x, int y);
 int CursorCounter();
 

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/headless/headless.h"
+#include "platform/mci_notify.h"
 #include "platform/platform.h"
 
 namespace zendrel {
@@ -20,6 +22,12 @@ struct Scheduled {
   std::uint64_t order;
   platform::Message message;
   std::function<void()> action;
+};
+
+struct MidiDevice {
+  std::uint64_t position = 0;  // milliseconds into the piece
+  bool playing = false;
+  std::uint64_t started_at = 0;  // the clock when it began playing from position
 };
 
 struct Machine {
@@ -47,6 +55,13 @@ struct Machine {
   std::vector<platform::WindowHandle> stacking;  // shown order, the last on top
   platform::WindowHandle next_handle = 0x100;
   std::vector<headless::TextDraw> texts;
+  // The MIDI sequencer: a piece of a given length that plays on the clock.
+  std::uint64_t music_length = 64000;
+  std::uint32_t open_error = 0, play_error = 0;
+  std::vector<std::string> mci_commands;
+  std::map<platform::MciDevice, MidiDevice> devices;
+  platform::MciDevice next_device = 1;
+  platform::MciNotifications notifications;
 };
 
 Machine& M() {
@@ -74,8 +89,28 @@ platform::WindowHandle Topmost() {
   return 0;
 }
 
+// Plays that have reached the end of the piece by the clock.
+void EndPlays() {
+  for (auto& [device, midi] : M().devices) {
+    if (!midi.playing || midi.started_at + (M().music_length - midi.position) > M().now) continue;
+    midi.playing = false;
+    midi.position = M().music_length;
+    M().notifications.Ended(device);
+  }
+}
+
+// The moment the first play now running reaches its end, or UINT64_MAX.
+std::uint64_t NextPlayEnd() {
+  std::uint64_t next = UINT64_MAX;
+  for (const auto& [device, midi] : M().devices) {
+    if (midi.playing) next = std::min(next, midi.started_at + (M().music_length - midi.position));
+  }
+  return next;
+}
+
 // Moves everything due by the clock into the queue, in order.
 void Release() {
+  EndPlays();
   auto& scheduled = M().scheduled;
   std::sort(scheduled.begin(), scheduled.end(), [](const Scheduled& a, const Scheduled& b) {
     return a.at != b.at ? a.at < b.at : a.order < b.order;
@@ -125,6 +160,15 @@ int headless::PasswordQuestions() { return M().questions; }
 void headless::SetPasswordChangeService(bool available) { M().password_change = available; }
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
 void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
+void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = milliseconds; }
+void headless::SetMciOpenError(std::uint32_t error) { M().open_error = error; }
+void headless::SetMciPlayError(std::uint32_t error) { M().play_error = error; }
+const std::vector<std::string>& headless::MciCommands() { return M().mci_commands; }
+bool headless::MusicPlaying() {
+  EndPlays();
+  return std::any_of(M().devices.begin(), M().devices.end(),
+                     [](const auto& device) { return device.second.playing; });
+}
 void headless::SetCursorPos(int x, int y) { M().cursor = {x, y}; }
 int headless::CursorCounter() { return M().cursor_counter; }
 std::uint64_t headless::Now() { return M().now; }
@@ -302,6 +346,7 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
   // Waiting moves the clock to the next scheduled moment or the end of the wait.
   std::uint64_t until = timeout_ms < 0 ? UINT64_MAX : m.now + static_cast<std::uint64_t>(timeout_ms);
   for (const Scheduled& s : m.scheduled) until = std::min(until, s.at);
+  until = std::min(until, NextPlayEnd());
   if (until == UINT64_MAX) {
     throw std::logic_error("headless: the program waits for input that nothing will send");
   }
@@ -330,6 +375,113 @@ std::string platform::TempPath() {
     text += static_cast<char>(std::filesystem::path::preferred_separator);
   }
   return text;
+}
+
+std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
+                                     std::size_t size) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return "cannot create " + path;
+  file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  file.close();
+  if (!file) return "cannot write " + path;
+  return {};
+}
+
+void platform::PostMessage(const Message& message) { M().queue.push_back(message); }
+
+namespace {
+
+void Log(const std::string& command, bool notify) {
+  M().mci_commands.push_back(command + (notify ? " notify" : ""));
+}
+
+MidiDevice* FindDevice(platform::MciDevice device) {
+  const auto found = M().devices.find(device);
+  return found == M().devices.end() ? nullptr : &found->second;
+}
+
+// Where a device is in the piece now.
+void Pause(MidiDevice& midi) {
+  if (!midi.playing) return;
+  midi.position = std::min(M().music_length, midi.position + (M().now - midi.started_at));
+  midi.playing = false;
+}
+
+}  // namespace
+
+std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window, bool notify,
+                                MciDevice& device) {
+  Log("open " + element, notify);
+  if (M().open_error != 0) return M().open_error;
+  device = M().next_device++;
+  M().devices[device] = MidiDevice{};
+  M().notifications.Completed(device, window, notify);
+  return 0;
+}
+
+std::uint32_t platform::MciClose(MciDevice device) {
+  Log("close", false);
+  if (!FindDevice(device)) return MCIERR_INVALID_DEVICE_ID;
+  EndPlays();
+  M().notifications.Interrupted(device);
+  M().devices.erase(device);
+  return 0;
+}
+
+std::uint32_t platform::MciIsPlaying(MciDevice device, bool& playing) {
+  Log("status mode", false);
+  EndPlays();
+  MidiDevice* midi = FindDevice(device);
+  if (!midi) return MCIERR_INVALID_DEVICE_ID;
+  playing = midi->playing;
+  return 0;
+}
+
+std::uint32_t platform::MciAtEnd(MciDevice device, bool& at_end) {
+  EndPlays();
+  MidiDevice* midi = FindDevice(device);
+  if (!midi) return MCIERR_INVALID_DEVICE_ID;
+  at_end = !midi->playing && midi->position >= M().music_length;
+  return 0;
+}
+
+std::uint32_t platform::MciSeekToStart(MciDevice device) {
+  Log("seek start", false);
+  MidiDevice* midi = FindDevice(device);
+  if (!midi) return MCIERR_INVALID_DEVICE_ID;
+  const bool was_playing = midi->playing;
+  Pause(*midi);
+  midi->position = 0;
+  if (was_playing) M().notifications.Interrupted(device);
+  return 0;
+}
+
+std::uint32_t platform::MciPlay(MciDevice device, WindowHandle window, bool notify) {
+  Log("play", notify);
+  EndPlays();
+  MidiDevice* midi = FindDevice(device);
+  if (!midi) return MCIERR_INVALID_DEVICE_ID;
+  if (M().play_error != 0) return M().play_error;
+  Pause(*midi);
+  midi->playing = true;
+  midi->started_at = M().now;
+  M().notifications.Playing(device, window, notify);
+  return 0;
+}
+
+std::uint32_t platform::MciStop(MciDevice device, WindowHandle window, bool notify) {
+  Log("stop", notify);
+  EndPlays();
+  MidiDevice* midi = FindDevice(device);
+  if (!midi) return MCIERR_INVALID_DEVICE_ID;
+  Pause(*midi);
+  M().notifications.Interrupted(device);
+  M().notifications.Completed(device, window, notify);
+  return 0;
+}
+
+std::string platform::MciErrorText(std::uint32_t error) {
+  return "The MIDI sequencer failed (error " + std::to_string(error) + ")";
 }
 
 void platform::DeleteFileQuietly(const std::string& path) {

@@ -1,11 +1,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/platform.h"
@@ -33,6 +36,38 @@ constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 // one a window, until nothing else does.
 std::deque<Message> g_queue;
 std::vector<Window> g_paints;
+
+// Messages posted from any thread, and the pipe that wakes the loop's wait for them.
+struct Posted {
+  std::mutex lock;
+  std::deque<Message> messages;
+  int wake_read = -1, wake_write = -1;
+};
+Posted g_posted;
+
+// Made once, before any other thread can post.
+void MakeWakePipe() {
+  if (g_posted.wake_read >= 0) return;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_posted.wake_read = ends[0];
+  g_posted.wake_write = ends[1];
+}
+
+void TakePosted() {
+  char drained[64];
+  while (g_posted.wake_read >= 0 && read(g_posted.wake_read, drained, sizeof drained) > 0) {
+  }
+  std::deque<Message> taken;
+  {
+    std::lock_guard<std::mutex> hold(g_posted.lock);
+    taken.swap(g_posted.messages);
+  }
+  // The sequencer's own messages are its business; what it makes of them is posted anew.
+  for (const Message& message : taken) {
+    if (!x11::HandleSequencerMessage(message)) g_queue.push_back(message);
+  }
+}
 
 struct Click {
   Window window = 0;
@@ -193,6 +228,22 @@ bool Translate(XEvent& event, Message& message) {
 void x11::ReleaseMessages() {
   g_queue.clear();
   g_paints.clear();
+  std::lock_guard<std::mutex> hold(g_posted.lock);
+  g_posted.messages.clear();
+}
+
+void x11::PrepareToPost() { MakeWakePipe(); }
+
+void platform::PostMessage(const Message& message) {
+  MakeWakePipe();
+  {
+    std::lock_guard<std::mutex> hold(g_posted.lock);
+    g_posted.messages.push_back(message);
+  }
+  if (g_posted.wake_write >= 0) {
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t ignored = write(g_posted.wake_write, &wake, 1);
+  }
 }
 
 void x11::QueuePaint(Window window) {
@@ -252,19 +303,21 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
   for (;;) {
     // Grabs still to be taken and a saver to be raised again have their own moments.
     const std::uint64_t chore = display ? x11::DoWindowChores(TickCount()) : 0;
+    TakePosted();
     if (display) ReadArrivedEvents(display);
     if (TakeMessage(message)) return true;
     const std::uint64_t now = TickCount();
     if (timeout_ms >= 0 && now >= deadline) return false;
-    if (!display) {
-      if (timeout_ms > 0) Sleep(static_cast<int>(deadline - now));
-      return false;
-    }
     std::uint64_t until = timeout_ms >= 0 ? deadline : UINT64_MAX;
     if (chore != 0) until = std::min(until, chore);
     const int wait = until == UINT64_MAX ? -1 : static_cast<int>(until > now ? until - now : 0);
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, wait);
+    pollfd sources[2] = {{g_posted.wake_read, POLLIN, 0},
+                         {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    if (sources[0].fd < 0 && sources[1].fd < 0) {
+      if (timeout_ms > 0) Sleep(static_cast<int>(deadline - now));
+      return false;
+    }
+    poll(sources, 2, wait);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,40 @@ std::string platform::TempPath() {
   const std::string runtime = x11::RuntimeFolder();
   if (!runtime.empty()) return WithSlash(runtime);
   return x11::PerUserFolderIn("/tmp");
+}
+
+std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
+                                     std::size_t size) {
+  const auto failure = [&path](const char* what) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+  };
+  // Emptied only once it is known to be ours: a link or another user's file stays as it is.
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (file < 0) return failure("Cannot create");
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    close(file);
+    errno = EPERM;
+    return failure("Will not write over");
+  }
+  if (ftruncate(file, 0) != 0) {
+    close(file);
+    return failure("Cannot empty");
+  }
+  const char* next = static_cast<const char*>(bytes);
+  for (std::size_t left = size; left > 0;) {
+    const ssize_t written = write(file, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      close(file);
+      return failure("Cannot write");
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (close(file) != 0) return failure("Cannot close");
+  return {};
 }
 
 void platform::DeleteFileQuietly(const std::string& path) { unlink(path.c_str()); }

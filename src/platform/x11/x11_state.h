@@ -106,6 +106,10 @@ std::uint64_t DoWindowChores(std::uint64_t now);
 void NoteForeignStacking(const XEvent& event);
 // The server has finished reading a shared-memory put.
 void NoteShmCompletion(const XEvent& event);
+// Makes what posting needs, before a thread that posts begins.
+void PrepareToPost();
+// Takes a message that the sequencer posted to itself; false for any other.
+bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
 

@@ -1,0 +1,10 @@
+#include "dialogs/settings.h"
+
+namespace zendrel {
+
+bool SoundOn = false;
+
+void LoadSettings() {}
+void SaveSettings() {}
+
+}  // namespace zendrel

@@ -1,0 +1,68 @@
+#include "saver/music.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dialogs/settings.h"
+#include "platform/platform.h"
+#include "scene/assets.h"
+#include "scene/raster.h"
+#include "ui/exception.h"
+
+namespace zendrel {
+
+namespace {
+
+constexpr const char* kMusicFileName = "tmp.mid";
+
+// The end-to-end tests put a short piece in the music's place, to hear it start again
+// after its end within seconds.
+std::vector<unsigned char> MusicBytes() {
+  if (const char* path = std::getenv("ZENDREL_TEST_MUSIC")) {
+    std::ifstream file(path, std::ios::binary);
+    if (file) return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  return {MusicData, MusicData + MusicDataSize};
+}
+
+}  // namespace
+
+void SetUpMusic(MediaPlayer& player) {
+  const std::vector<unsigned char> music = MusicBytes();
+  const std::string error =
+      platform::WriteWholeFile(GetTempDir() + kMusicFileName, music.data(), music.size());
+  if (!error.empty()) throw EInOutError(error);
+  player.FileName = GetTempDir() + kMusicFileName;
+  try {
+    player.Open();
+  } catch (const EMCIDeviceError&) {
+    // Without the music nothing would ever play on it: the saver runs on.
+    if (SoundOn) throw;
+  }
+}
+
+void CheckMusic(MediaPlayer& player) {
+  if (!SoundOn) return;
+  if (player.Mode() == TMPModes::mpPlaying) return;
+  if (player.Error() == 0) player.Play();
+  player.SetNotify(true);
+}
+
+void RestartMusic(MediaPlayer& player) {
+  if (!SoundOn || player.NotifyValue() != TMPNotifyValues::nvSuccessful) return;
+  player.Play();
+  player.SetNotify(true);
+}
+
+void StopMusic(MediaPlayer& player) {
+  if (!SoundOn) return;
+  if (player.Mode() != TMPModes::mpPlaying) return;
+  player.SetNotify(false);
+  player.Stop();
+  player.SetNotify(true);
+}
+
+}  // namespace zendrel

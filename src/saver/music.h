@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/media_player.h"
+
+namespace zendrel {
+
+// The saver's music, in the steps that the saver window's handlers run: written to
+// "tmp.mid" and opened at every show, started and restarted by the ticks and the
+// player's notification, stopped at hide.
+void SetUpMusic(MediaPlayer& player);
+void CheckMusic(MediaPlayer& player);
+void RestartMusic(MediaPlayer& player);
+void StopMusic(MediaPlayer& player);
+
+}  // namespace zendrel
