@@ -6,6 +6,7 @@
 
 #include "app/preview.h"
 #include "app/run_mode.h"
+#include "dialogs/settings.h"
 #include "platform/platform.h"
 #include "saver/saver_window.h"
 #include "scene/raster.h"
@@ -60,6 +61,7 @@ int Start(const CommandLine& line, bool& display_open) {
     return 0;
   }
   SetUpScene();
+  LoadSettings();
   if (line.mode == rmPreview) return RunPreview(line.second);
 
   application.Title = "Zendrel Saver";
