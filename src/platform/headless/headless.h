@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,5 +83,18 @@ struct TextDraw {
 };
 // Every text drawn since the last reset, in order.
 const std::vector<TextDraw>& TextDraws();
+
+// ---- Settings file ----------------------------------------------------------------------
+
+// The profile functions keep their files in memory, names matched regardless of case.
+void SetProfileString(const std::string& file, const std::string& section,
+                      const std::string& key, const std::string& value);
+// The stored value; nothing when the file has no such key.
+std::optional<std::string> ProfileString(const std::string& file, const std::string& section,
+                                         const std::string& key);
+// While set, every write fails and changes nothing, as on a write-protected file.
+void SetProfileWritesFail(bool fail);
+// Forgets every file and the failure; Reset does it too.
+void ClearProfiles();
 
 }  // namespace zendrel::headless

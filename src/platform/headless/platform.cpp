@@ -142,7 +142,10 @@ void Advance(int milliseconds) {
 
 // ---- Controls ----
 
-void headless::Reset() { M() = Machine{}; }
+void headless::Reset() {
+  M() = Machine{};
+  ClearProfiles();
+}
 void headless::SetScreenSize(int width, int height) { M().screen = {width, height}; }
 void headless::SetColorDepth(int bits) { M().depth = bits; }
 void headless::SetDisplayFailure(const std::string& reason) { M().display_failure = reason; }

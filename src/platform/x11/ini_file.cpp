@@ -1,15 +1,13 @@
 #include "platform/x11/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 
 namespace zendrel {
 
 namespace {
+
+using x11::IniLine;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -26,29 +24,75 @@ bool SameName(std::string_view a, std::string_view b) {
                     [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-x11::IniLine ParseLine(std::string_view text) {
-  x11::IniLine line;
+IniLine ParseLine(std::string_view text) {
+  IniLine line;
   line.text = text;
   const std::string_view content = Trim(text);
   if (content.empty() || content.front() == ';') return line;
   if (content.front() == '[') {
     const std::size_t close = content.find(']');
     if (close == std::string_view::npos) return line;
-    line.kind = x11::IniLine::Kind::kSection;
+    line.kind = IniLine::Kind::kSection;
     line.name = Trim(content.substr(1, close - 1));
     return line;
   }
   const std::size_t equals = content.find('=');
   if (equals == std::string_view::npos) return line;
-  line.kind = x11::IniLine::Kind::kEntry;
+  line.kind = IniLine::Kind::kEntry;
   line.name = Trim(content.substr(0, equals));
   line.value = Trim(content.substr(equals + 1));
   return line;
 }
 
+// Where a key of a section is, in the lines of a text.
+struct Place {
+  const IniLine* section = nullptr;     // the header of the first section of the name
+  const IniLine* entry = nullptr;       // the key's first entry in it
+  const IniLine* last_entry = nullptr;  // the last entry of that section, of any key
+};
+
+Place Locate(const std::vector<IniLine>& lines, std::string_view section, std::string_view key) {
+  Place place;
+  for (const IniLine& line : lines) {
+    if (line.kind == IniLine::Kind::kSection) {
+      if (place.section != nullptr) break;
+      if (SameName(line.name, section)) place.section = &line;
+    } else if (place.section != nullptr && line.kind == IniLine::Kind::kEntry) {
+      place.last_entry = &line;
+      if (place.entry == nullptr && SameName(line.name, key)) place.entry = &line;
+    }
+  }
+  return place;
+}
+
+bool HasBreakOrEndBlanks(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos || Trim(text) != text;
+}
+
+bool Storable(std::string_view section, std::string_view key, std::string_view value) {
+  if (HasBreakOrEndBlanks(section) || section.find(']') != std::string_view::npos) return false;
+  if (key.empty() || HasBreakOrEndBlanks(key) || key.find('=') != std::string_view::npos ||
+      key.front() == ';' || key.front() == '[') {
+    return false;
+  }
+  return !HasBreakOrEndBlanks(value);
+}
+
+// The ending of the text's first line, so that new lines match the old ones.
+std::string_view LineEnding(std::string_view text) {
+  const std::size_t end = text.find('\n');
+  return end != std::string_view::npos && end > 0 && text[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// What ends a last line that has no line break yet: a lone CR needs only its LF.
+std::string_view Terminator(std::string_view text, std::string_view ending) {
+  if (text.empty() || text.back() == '\n') return {};
+  return text.back() == '\r' ? "\n" : ending;
+}
+
 }  // namespace
 
-std::vector<x11::IniLine> x11::SplitIniLines(std::string_view text) {
+std::vector<IniLine> x11::SplitIniLines(std::string_view text) {
   std::vector<IniLine> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -62,36 +106,46 @@ std::vector<x11::IniLine> x11::SplitIniLines(std::string_view text) {
 
 std::optional<std::string> x11::ReadIniValue(std::string_view text, std::string_view section,
                                              std::string_view key, bool& section_found) {
-  section_found = false;
-  bool inside = false;
-  for (const IniLine& line : SplitIniLines(text)) {
-    if (line.kind == IniLine::Kind::kSection) {
-      inside = SameName(line.name, section);
-      section_found = section_found || inside;
-    } else if (inside && line.kind == IniLine::Kind::kEntry && SameName(line.name, key)) {
-      return std::string(line.value);
-    }
-  }
-  return std::nullopt;
+  const std::vector<IniLine> lines = SplitIniLines(text);
+  const Place place = Locate(lines, section, key);
+  section_found = place.section != nullptr;
+  if (place.entry == nullptr) return std::nullopt;
+  return std::string(place.entry->value);
 }
 
-std::optional<std::string> x11::ReadFileText(const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (file < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = read(file, buffer, sizeof buffer);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      close(file);
-      return std::nullopt;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
+std::optional<std::string> x11::SetIniValue(std::string_view text, std::string_view section,
+                                            std::string_view key, std::string_view value) {
+  if (!Storable(section, key, value)) return std::nullopt;
+  const std::vector<IniLine> lines = SplitIniLines(text);
+  const Place place = Locate(lines, section, key);
+  const auto offset = [&text](std::string_view part) {
+    return static_cast<std::size_t>(part.data() - text.data());
+  };
+  std::string result(text);
+  if (place.entry != nullptr) {
+    result.replace(offset(place.entry->value), place.entry->value.size(), value);
+    return result;
   }
-  close(file);
-  return text;
+  const std::string_view ending = LineEnding(text);
+  const std::string entry = std::string(key) + "=" + std::string(value);
+  if (place.section == nullptr) {
+    result += Terminator(text, ending);
+    result += "[" + std::string(section) + "]";
+    result += ending;
+    result += entry;
+    result += ending;
+    return result;
+  }
+  const IniLine& before = place.last_entry != nullptr ? *place.last_entry : *place.section;
+  const std::size_t line_break = text.find('\n', offset(before.text) + before.text.size());
+  if (line_break == std::string_view::npos) {
+    // The last line of a text without a final line break: so it stays.
+    result += Terminator(text, ending);
+    result += entry;
+  } else {
+    result.insert(line_break + 1, entry + std::string(ending));
+  }
+  return result;
 }
 
 }  // namespace zendrel

@@ -1,6 +1,5 @@
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,22 +7,13 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "platform/x11/ini_file.h"
+#include "platform/x11/profile.h"
 
 namespace zendrel {
 
 namespace {
 
 using platform::PasswordSetting;
-
-// $XDG_CONFIG_HOME, or ~/.config where that is not an absolute path; empty without a home.
-std::string ConfigFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return config;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config";
-  return {};
-}
 
 // A whole decimal number in 32 bits: an optional sign, then digits only.
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
@@ -41,13 +31,9 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 }  // namespace
 
 PasswordSetting platform::ReadPasswordSetting() {
-  const std::string folder = ConfigFolder();
-  if (folder.empty()) return PasswordSetting::kNoKey;
-  const std::optional<std::string> text = x11::ReadFileText(folder + "/zendrel-saver/control.ini");
-  if (!text) return PasswordSetting::kNoKey;
   bool section_found = false;
-  const std::optional<std::string> value =
-      x11::ReadIniValue(*text, "Control Panel\\Desktop", "ScreenSaveUsePassword", section_found);
+  const std::optional<std::string> value = x11::ReadProfileValue(
+      "control.ini", "Control Panel\\Desktop", "ScreenSaveUsePassword", section_found);
   if (!section_found) return PasswordSetting::kNoKey;
   const std::optional<std::int32_t> number = value ? ParseInt32(*value) : std::nullopt;
   if (!number) return PasswordSetting::kUnreadable;
