@@ -8,6 +8,7 @@
 #include "app/run_mode.h"
 #include "dialogs/settings.h"
 #include "platform/platform.h"
+#include "saver/music.h"
 #include "saver/saver_window.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kInstanceName = "Zendrel_Saver";
 constexpr const char* kDepthRefusal =
     "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
-constexpr const char* kMusicFileName = "tmp.mid";
 
 int ChangePassword(const CommandLine& line) {
   std::unique_ptr<platform::PasswordChangeService> service = platform::OpenPasswordChangeService();

@@ -16,8 +16,6 @@ namespace zendrel {
 
 namespace {
 
-constexpr const char* kMusicFileName = "tmp.mid";
-
 // The end-to-end tests put a short piece in the music's place, to hear it start again
 // after its end within seconds.
 std::vector<unsigned char> MusicBytes() {

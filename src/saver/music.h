@@ -8,6 +8,8 @@ namespace zendrel {
 // "tmp.mid" and opened at every show, started and restarted by the ticks and the
 // player's notification, stopped at hide.
 void SetUpMusic(MediaPlayer& player);
+// The music file's name in the temp folder.
+constexpr const char* kMusicFileName = "tmp.mid";
 void CheckMusic(MediaPlayer& player);
 void RestartMusic(MediaPlayer& player);
 void StopMusic(MediaPlayer& player);

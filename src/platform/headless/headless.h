@@ -39,6 +39,8 @@ void SetMusicLength(std::uint64_t milliseconds);
 // Opens, or plays, fail with this code from now on (0: they work).
 void SetMciOpenError(std::uint32_t error);
 void SetMciPlayError(std::uint32_t error);
+// Notifications arrive this much later than their cause, as a busy system posts them.
+void SetMciNotifyDelay(std::uint64_t milliseconds);
 // The commands the sequencer was given, in order: "open FILE", "close", "status mode",
 // "seek start", "play", "stop", each with " notify" when it asked for notification.
 const std::vector<std::string>& MciCommands();

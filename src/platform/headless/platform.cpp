@@ -58,6 +58,7 @@ struct Machine {
   // The MIDI sequencer: a piece of a given length that plays on the clock.
   std::uint64_t music_length = 64000;
   std::uint32_t open_error = 0, play_error = 0;
+  std::uint64_t notify_delay = 0;
   std::vector<std::string> mci_commands;
   std::map<platform::MciDevice, MidiDevice> devices;
   platform::MciDevice next_device = 1;
@@ -166,6 +167,7 @@ void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
 void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = milliseconds; }
 void headless::SetMciOpenError(std::uint32_t error) { M().open_error = error; }
 void headless::SetMciPlayError(std::uint32_t error) { M().play_error = error; }
+void headless::SetMciNotifyDelay(std::uint64_t milliseconds) { M().notify_delay = milliseconds; }
 const std::vector<std::string>& headless::MciCommands() { return M().mci_commands; }
 bool headless::MusicPlaying() {
   EndPlays();
@@ -390,7 +392,13 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   return {};
 }
 
-void platform::PostMessage(const Message& message) { M().queue.push_back(message); }
+void platform::PostMessage(const Message& message) {
+  if (message.message == MM_MCINOTIFY && M().notify_delay > 0) {
+    headless::Schedule(M().now + M().notify_delay, message);
+    return;
+  }
+  M().queue.push_back(message);
+}
 
 namespace {
 
