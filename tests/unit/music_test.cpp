@@ -56,7 +56,7 @@ class Music : public ::testing::Test {
     const auto& commands = headless::MciCommands();
     return static_cast<int>(std::count(commands.begin(), commands.end(), command));
   }
-  std::string MusicFile() const { return (temp_ / "tmp.mid").string(); }
+  std::string MusicFile() const { return temp_.string() + "/tmp.mid"; }
   std::string Open() const { return "open " + MusicFile(); }
 
   std::filesystem::path temp_;
