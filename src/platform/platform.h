@@ -250,6 +250,12 @@ std::string GetProfileString(const std::string& file, const std::string& section
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 
+// ---- The desktop ------------------------------------------------------------------------
+
+// Opens the address with the desktop's default program for it (a browser for a web
+// page), as the default action; nothing is reported when none opens.
+void ShellOpen(WindowHandle owner, const std::string& address);
+
 // ---- Screen-saver password -----------------------------------------------------------
 
 enum class PasswordSetting {
