@@ -46,6 +46,9 @@ void SetMciNotifyDelay(std::uint64_t milliseconds);
 const std::vector<std::string>& MciCommands();
 bool MusicPlaying();
 
+// The addresses that the desktop was asked to open, in order.
+const std::vector<std::string>& ShellOpens();
+
 void SetCursorPos(int x, int y);
 int CursorCounter();
 

@@ -59,6 +59,7 @@ struct Machine {
   std::uint64_t music_length = 64000;
   std::uint32_t open_error = 0, play_error = 0;
   std::uint64_t notify_delay = 0;
+  std::vector<std::string> shell_opens;
   std::vector<std::string> mci_commands;
   std::map<platform::MciDevice, MidiDevice> devices;
   platform::MciDevice next_device = 1;
@@ -168,6 +169,7 @@ void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = m
 void headless::SetMciOpenError(std::uint32_t error) { M().open_error = error; }
 void headless::SetMciPlayError(std::uint32_t error) { M().play_error = error; }
 void headless::SetMciNotifyDelay(std::uint64_t milliseconds) { M().notify_delay = milliseconds; }
+const std::vector<std::string>& headless::ShellOpens() { return M().shell_opens; }
 const std::vector<std::string>& headless::MciCommands() { return M().mci_commands; }
 bool headless::MusicPlaying() {
   EndPlays();
@@ -390,6 +392,10 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   file.close();
   if (!file) return "cannot write " + path;
   return {};
+}
+
+void platform::ShellOpen(WindowHandle, const std::string& address) {
+  M().shell_opens.push_back(address);
 }
 
 void platform::PostMessage(const Message& message) {
