@@ -128,6 +128,20 @@ void Form::Paint() {
   platform::EndPaint(handle_);
 }
 
+void Form::SetStackingOrder(const std::vector<Label*>& bottom_first) {
+  std::vector<Label*> order;
+  for (Label* label : labels_) {
+    if (std::find(bottom_first.begin(), bottom_first.end(), label) == bottom_first.end()) {
+      order.push_back(label);
+    }
+  }
+  for (Label* label : bottom_first) {
+    if (std::find(labels_.begin(), labels_.end(), label) != labels_.end()) order.push_back(label);
+  }
+  labels_ = std::move(order);
+  Invalidate();
+}
+
 Label* Form::LabelAt(int x, int y) const {
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
     if ((*it)->Contains(x, y)) return *it;

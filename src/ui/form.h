@@ -71,6 +71,9 @@ class Form {
   virtual void Dispatch(const platform::Message& message);
   // For labels, in stacking order (the last on top).
   void AddLabel(Label* label) { labels_.push_back(label); }
+  // Puts the form's labels in this stacking order, bottom first; labels not named keep
+  // their order below those named.
+  void SetStackingOrder(const std::vector<Label*>& bottom_first);
   // For media players: their notifications come to the form's window.
   void AddMediaPlayer(MediaPlayer* player) { players_.push_back(player); }
   void RemoveMediaPlayer(MediaPlayer* player) { std::erase(players_, player); }
