@@ -3,8 +3,10 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "saver/saver_window.h"
 #include "scene/random.h"
 #include "scene/scene.h"
+#include "ui/application.h"
 
 namespace zendrel::test {
 
@@ -84,5 +86,24 @@ void SceneTest::SetUpSceneAt(int width, int height) {
 }
 
 void SceneTest::TearDown() { FreeScene(); }
+
+void WholeRunTest::SetUp() {
+  headless::Reset();
+  Application::Instance().Reset();
+  RandSeed = 0;
+  TestRun = false;
+  const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+  temp_ = std::filesystem::temp_directory_path() /
+          ("zendrel-test-" + std::to_string(tests.random_seed()) + "-" +
+           tests.current_test_info()->test_suite_name() + "-" + tests.current_test_info()->name());
+  std::filesystem::create_directories(temp_);
+  headless::SetTempPath(temp_.string() + "/");
+  headless::SetCursorPos(300, 200);
+}
+
+void WholeRunTest::TearDown() {
+  Application::Instance().Reset();
+  std::filesystem::remove_all(temp_);
+}
 
 }  // namespace zendrel::test

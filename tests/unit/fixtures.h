@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,19 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUpSceneAt(int width, int height);
   void TearDown() override;
+};
+
+// A fresh machine for a whole run of the program: the headless platform and the
+// application reset, the generator at its start, a temp folder of the test's own, the
+// mouse at (300, 200).
+class WholeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The music file's path in the test's temp folder.
+  std::string MusicFile() const { return temp_.string() + "/tmp.mid"; }
+
+  std::filesystem::path temp_;
 };
 
 }  // namespace zendrel::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "fixtures.h"
 #include "platform/headless/headless.h"
 #include "saver/saver_window.h"
 #include "scene/assets.h"
@@ -22,25 +23,8 @@ namespace {
 
 using platform::Message;
 
-class Music : public ::testing::Test {
+class Music : public test::WholeRunTest {
  protected:
-  void SetUp() override {
-    headless::Reset();
-    Application::Instance().Reset();
-    RandSeed = 0;
-    TestRun = false;
-    temp_ = std::filesystem::temp_directory_path() /
-            ("zendrel-music-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(temp_);
-    headless::SetTempPath(temp_.string() + "/");
-    headless::SetCursorPos(300, 200);
-  }
-  void TearDown() override {
-    Application::Instance().Reset();
-    std::filesystem::remove_all(temp_);
-  }
-
   static void Sound(bool on) {
     headless::SetProfileString("control.ini", "Zendrel_Saver", "sound", on ? "on" : "off");
   }
@@ -56,10 +40,7 @@ class Music : public ::testing::Test {
     const auto& commands = headless::MciCommands();
     return static_cast<int>(std::count(commands.begin(), commands.end(), command));
   }
-  std::string MusicFile() const { return temp_.string() + "/tmp.mid"; }
   std::string Open() const { return "open " + MusicFile(); }
-
-  std::filesystem::path temp_;
 };
 
 TEST_F(Music, SoundOffOpensThePlayerButNeverPlaysOrStops) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "fixtures.h"
 #include "platform/headless/headless.h"
 #include "saver/saver_window.h"
 #include "saver/sprite.h"
@@ -21,25 +22,8 @@ namespace {
 
 using platform::Message;
 
-class ProgramRun : public ::testing::Test {
+class ProgramRun : public test::WholeRunTest {
  protected:
-  void SetUp() override {
-    headless::Reset();
-    Application::Instance().Reset();
-    RandSeed = 0;
-    TestRun = false;
-    temp_ = std::filesystem::temp_directory_path() /
-            ("zendrel-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(temp_);
-    headless::SetTempPath(temp_.string() + "/");
-    headless::SetCursorPos(300, 200);
-  }
-  void TearDown() override {
-    Application::Instance().Reset();
-    std::filesystem::remove_all(temp_);
-  }
-
   static void At(std::uint64_t ms, std::uint32_t message, std::uintptr_t wparam = 0,
                  std::intptr_t lparam = 0) {
     headless::Schedule(ms, Message{0, message, wparam, lparam});
@@ -49,7 +33,7 @@ class ProgramRun : public ::testing::Test {
   }
   static int Run(std::vector<std::string> arguments) { return RunProgram(arguments); }
 
-  std::string TempFile() const { return (temp_ / "tmp.mid").string(); }
+  std::string TempFile() const { return MusicFile(); }
 
   // The texts drawn, in order.
   static std::vector<std::string> Texts() {
@@ -58,7 +42,6 @@ class ProgramRun : public ::testing::Test {
     return texts;
   }
 
-  std::filesystem::path temp_;
 };
 
 TEST_F(ProgramRun, SaverEndsOnAKeyAndCleansUp) {

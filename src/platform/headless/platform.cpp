@@ -417,6 +417,13 @@ MidiDevice* FindDevice(platform::MciDevice device) {
   return found == M().devices.end() ? nullptr : &found->second;
 }
 
+// A command reaches its device after the plays that have ended by now have ended.
+MidiDevice* Command(const std::string& command, bool notify, platform::MciDevice device) {
+  if (!command.empty()) Log(command, notify);
+  EndPlays();
+  return FindDevice(device);
+}
+
 // Where a device is in the piece now.
 void Pause(MidiDevice& midi) {
   if (!midi.playing) return;
@@ -437,34 +444,28 @@ std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window,
 }
 
 std::uint32_t platform::MciClose(MciDevice device) {
-  Log("close", false);
-  if (!FindDevice(device)) return MCIERR_INVALID_DEVICE_ID;
-  EndPlays();
+  if (!Command("close", false, device)) return MCIERR_INVALID_DEVICE_ID;
   M().notifications.Interrupted(device);
   M().devices.erase(device);
   return 0;
 }
 
 std::uint32_t platform::MciIsPlaying(MciDevice device, bool& playing) {
-  Log("status mode", false);
-  EndPlays();
-  MidiDevice* midi = FindDevice(device);
+  const MidiDevice* midi = Command("status mode", false, device);
   if (!midi) return MCIERR_INVALID_DEVICE_ID;
   playing = midi->playing;
   return 0;
 }
 
 std::uint32_t platform::MciAtEnd(MciDevice device, bool& at_end) {
-  EndPlays();
-  MidiDevice* midi = FindDevice(device);
+  const MidiDevice* midi = Command("", false, device);
   if (!midi) return MCIERR_INVALID_DEVICE_ID;
   at_end = !midi->playing && midi->position >= M().music_length;
   return 0;
 }
 
 std::uint32_t platform::MciSeekToStart(MciDevice device) {
-  Log("seek start", false);
-  MidiDevice* midi = FindDevice(device);
+  MidiDevice* midi = Command("seek start", false, device);
   if (!midi) return MCIERR_INVALID_DEVICE_ID;
   const bool was_playing = midi->playing;
   Pause(*midi);
@@ -474,9 +475,7 @@ std::uint32_t platform::MciSeekToStart(MciDevice device) {
 }
 
 std::uint32_t platform::MciPlay(MciDevice device, WindowHandle window, bool notify) {
-  Log("play", notify);
-  EndPlays();
-  MidiDevice* midi = FindDevice(device);
+  MidiDevice* midi = Command("play", notify, device);
   if (!midi) return MCIERR_INVALID_DEVICE_ID;
   if (M().play_error != 0) return M().play_error;
   Pause(*midi);
@@ -487,9 +486,7 @@ std::uint32_t platform::MciPlay(MciDevice device, WindowHandle window, bool noti
 }
 
 std::uint32_t platform::MciStop(MciDevice device, WindowHandle window, bool notify) {
-  Log("stop", notify);
-  EndPlays();
-  MidiDevice* midi = FindDevice(device);
+  MidiDevice* midi = Command("stop", notify, device);
   if (!midi) return MCIERR_INVALID_DEVICE_ID;
   Pause(*midi);
   M().notifications.Interrupted(device);
