@@ -35,20 +35,20 @@ std::string DomainOf(std::string_view address) {
 
 std::string MakeAboutText() {
   const std::string lines[] = {
-      "This is a beta version of Zendrel Saver.",
+      "This is a beta version of the Zendrel Saver.",
       "",
       "The first release of Zendrel Saver showed the picture and its roaming sprite, but it came "
       "without music, without a settings dialog and without a preview in the display settings, "
-      "and it never asked for a password.",
+      "and it never asked for a password at all.",
       "This version plays background music that you can turn on and off, brings the settings "
       "dialog and the small preview, asks for your password when the system wants one and ends "
       "with this screen every now and then.",
       "",
-      "More savers of the Zendrel series are on their way.",
-      "Newer versions can always be found on our web page:",
+      "More savers of the Zendrel series are coming.",
+      "Find newer versions on our web page:",
       WebPageAddress,
       "",
-      "Made by the Zendrel Saver team",
+      "Made with care by the Zendrel Saver team",
       DomainOf(WebPageAddress),
   };
   std::string text;
