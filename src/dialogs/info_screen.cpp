@@ -33,6 +33,8 @@ std::string DomainOf(std::string_view address) {
   return std::string(address);
 }
 
+// The address lines follow the build's web page, so the text names the page that
+// "Go There >" opens.
 std::string MakeAboutText() {
   const std::string lines[] = {
       "This is a beta version of the Zendrel Saver.",

@@ -24,6 +24,8 @@ class Tinfoscreen : public Form {
   void Label3Click();
   void Label7Click();
 
+  // Each front label over its shadow; the form's stacking order is set apart from the
+  // order of making.
   LabelPair TitlePair;
   LabelPair AboutPair;
   LabelPair GoTherePair;
