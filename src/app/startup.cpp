@@ -6,6 +6,7 @@
 
 #include "app/preview.h"
 #include "app/run_mode.h"
+#include "dialogs/info_screen.h"
 #include "dialogs/settings.h"
 #include "platform/platform.h"
 #include "saver/music.h"
@@ -65,7 +66,10 @@ int Start(const CommandLine& line, bool& display_open) {
   if (line.mode == rmPreview) return RunPreview(line.second);
 
   application.Title = "Zendrel Saver";
-  if (line.mode == rmSaver) application.CreateForm(Form1);
+  if (line.mode == rmSaver) {
+    application.CreateForm(Form1);
+    application.CreateForm(infoscreen);
+  }
   application.Run();
   ExitSequence();
   return 0;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_look.h"
 #include "ui/bitmap.h"
 #include "ui/form.h"
+#include "ui/label.h"
 
 namespace zendrel {
 
@@ -21,14 +24,28 @@ class Tinfoscreen : public Form {
   void Label3Click();
   void Label7Click();
 
-  // The labels, made in stacking order, bottom first.
-  LabelPair AboutPair;  // Label5 over Label6
-  LabelPair TitlePair;  // Label1 over Label2
-  LabelPair OkPair;     // Label3 over Label4
-  LabelPair GoTherePair;  // Label7 over Label8
+  // Each front label over its shadow; the form's stacking order is set apart from the
+  // order of making.
+  LabelPair TitlePair;
+  LabelPair AboutPair;
+  LabelPair GoTherePair;
+  LabelPair OkPair;
+
+  Label& Label1 = TitlePair.Front;
+  Label& Label2 = TitlePair.Shadow;
+  Label& Label3 = OkPair.Front;
+  Label& Label4 = OkPair.Shadow;
+  Label& Label5 = AboutPair.Front;
+  Label& Label6 = AboutPair.Shadow;
+  Label& Label7 = GoTherePair.Front;
+  Label& Label8 = GoTherePair.Shadow;
+
+  // Null while the window is not shown.
+  const Bitmap* Backdrop() const { return DialogBackdrop.get(); }
 
  private:
-  Bitmap DialogBackdrop;
+  std::vector<Label*> hover_list_;
+  std::unique_ptr<Bitmap> DialogBackdrop;
 };
 
 extern Tinfoscreen* infoscreen;
@@ -37,7 +54,8 @@ extern Tinfoscreen* infoscreen;
 extern const std::string AboutText;
 
 // Blends the emblem into the backdrop with its top-left corner at (left, top): the
-// emblem's green is the weight of the backdrop's own colour.
+// emblem's green is the weight of the backdrop's own colour. Both 24-bit; the emblem
+// must lie inside the backdrop.
 void BlendEmblem(Bitmap& backdrop, const Bitmap& emblem, int left, int top);
 
 }  // namespace zendrel

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dialogs/info_screen.h"
 #include "saver/music.h"
 #include "saver/sprite.h"
 #include "scene/random.h"
@@ -13,7 +14,6 @@ namespace zendrel {
 TForm1* Form1 = nullptr;
 bool TestRun = false;
 platform::Point StartCursorPos;
-Form* infoscreen = nullptr;
 
 namespace {
 

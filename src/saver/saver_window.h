@@ -31,8 +31,6 @@ extern TForm1* Form1;
 extern bool TestRun;
 // Where the saver window was when it showed; a mouse more than 5 pixels away closes it.
 extern platform::Point StartCursorPos;
-// Shown modally after one saver run in three, once it exists.
-extern Form* infoscreen;
 
 // Closes the saver window, first asking for the password when one is required.
 void TryClose(Form& form);

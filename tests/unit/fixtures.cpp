@@ -79,6 +79,12 @@ Bitmap Filled(int width, int height, Rgb colour) {
   return ::testing::AssertionSuccess();
 }
 
+void ScheduleClick(std::uint64_t at_ms, int x, int y) {
+  const std::intptr_t at = platform::MakePointParam(x, y);
+  headless::Schedule(at_ms, platform::Message{0, platform::WM_LBUTTONDOWN, 0, at});
+  headless::Schedule(at_ms + 10, platform::Message{0, platform::WM_LBUTTONUP, 0, at});
+}
+
 void SceneTest::SetUpSceneAt(int width, int height) {
   headless::SetScreenSize(width, height);
   RandSeed = 0;

@@ -30,6 +30,12 @@ Bitmap Filled(int width, int height, Rgb colour);
 // Compares two 24-bit bitmaps, naming the first differing pixel.
 ::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b);
 
+// A left click at (x, y) of the window on top at that moment: the press at at_ms, the
+// release 10 ms later.
+void ScheduleClick(std::uint64_t at_ms, int x, int y);
+// The centre of the info screen's "OK", in its client area.
+constexpr int kInfoOkX = 160, kInfoOkY = 378;
+
 // Sets the headless screen, resets the generator, builds the scene; frees it after.
 class SceneTest : public ::testing::Test {
  protected:

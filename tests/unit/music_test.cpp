@@ -134,12 +134,15 @@ TEST_F(Music, FailedOpenWithSoundOnShowsTheBoxOverTheStillPicture) {
   headless::SetMciOpenError(platform::MCIERR_NO_AUDIO_OUTPUT);
   KeyAt(300, platform::VK_RETURN);  // to the box, the topmost window
   ClickAt(1000);                    // then to the saver: it closes
+  // Without ticks the close draws 0: the info screen follows, until its "OK". Were the
+  // saver still open then, the click would close it and the info screen would wait.
+  test::ScheduleClick(1020, test::kInfoOkX, test::kInfoOkY);
   EXPECT_EQ(RunProgram({"/s"}), 0);
   const std::vector<headless::TextDraw>& texts = headless::TextDraws();
   ASSERT_FALSE(texts.empty());
   // A text that ends in ")" gets no full stop.
   EXPECT_EQ(texts.front().text, "The MIDI sequencer failed (error 514)");
-  EXPECT_EQ(headless::Now(), 1010u);
+  EXPECT_EQ(headless::Now(), 1030u);
   // The rest of the show sequence did not run: no tick played it.
   EXPECT_EQ(Count("play notify") + Count("play"), 0);
 }
@@ -172,6 +175,7 @@ TEST_F(Music, MusicFileThatCannotBeWrittenShowsTheBox) {
   headless::SetTempPath((temp_ / "missing").string() + "/");
   KeyAt(300, platform::VK_RETURN);
   ClickAt(1000);
+  test::ScheduleClick(1020, test::kInfoOkX, test::kInfoOkY);  // the info screen that follows
   EXPECT_EQ(RunProgram({"/s"}), 0);
   ASSERT_FALSE(headless::TextDraws().empty());
   EXPECT_EQ(headless::TextDraws().front().text.rfind("cannot create ", 0), 0u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "dialogs/info_screen.h"
 #include "fixtures.h"
 #include "platform/headless/headless.h"
 #include "saver/saver_window.h"
@@ -32,6 +33,14 @@ class ProgramRun : public test::WholeRunTest {
     At(ms, platform::WM_MOUSEMOVE, 0, platform::MakePointParam(x, y));
   }
   static int Run(std::vector<std::string> arguments) { return RunProgram(arguments); }
+
+  // The window of ours with that caption; 0 when there is none.
+  static platform::WindowHandle WindowCalled(const std::string& caption) {
+    for (platform::WindowHandle h : headless::Windows()) {
+      if (headless::Window(h)->setup.caption == caption) return h;
+    }
+    return 0;
+  }
 
   std::string TempFile() const { return MusicFile(); }
 
@@ -112,7 +121,7 @@ TEST_F(ProgramRun, PaintsMergeAndComeAfterInput) {
   platform::WindowHandle saver = 0;
   int draws_before = 0;
   headless::ScheduleAction(500, [&] {
-    for (platform::WindowHandle h : headless::Windows()) saver = h;
+    saver = WindowCalled("Form1");
     draws_before = headless::Window(saver)->bitmap_draws;
     for (int i = 0; i < 1000; ++i) platform::InvalidateWindow(saver);
   });
@@ -173,7 +182,7 @@ TEST_F(ProgramRun, WindowShowsTheBackgroundAndTheTile) {
   Snapshot seen;
   // After the tick at 960, before the key at 1000 closes the window.
   headless::ScheduleAction(999, [&] {
-    for (platform::WindowHandle h : headless::Windows()) saver = h;
+    saver = WindowCalled("Form1");
     seen.Take(saver);
   });
   At(1000, platform::WM_KEYDOWN, 'A');
@@ -488,6 +497,50 @@ TEST_F(ProgramRun, PreviewOfAWindowThatGoesAwayUnshownEndsQuietly) {
   headless::ScheduleAction(50, [preview] { headless::DestroyForeignWindow(preview); });
   EXPECT_EQ(Run({"/p", std::to_string(preview)}), 0);
   EXPECT_TRUE(Texts().empty());
+}
+
+// The close's draw decides: 0 shows the info screen once the saver window has hidden,
+// and the program ends only when it has closed; anything else ends the program at once.
+TEST_F(ProgramRun, InfoScreenFollowsTheSaverWhenTheCloseDrawsZero) {
+  const struct {
+    std::uint64_t key;
+    int draw;  // of Random(3) at the close, from the generator's fixed sequence
+  } cases[] = {{1160, 0}, {1000, 2}};
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.key);
+    int drawn = -1;
+    headless::ScheduleAction(c.key - 1, [&] {
+      const std::uint32_t seed = RandSeed;
+      drawn = Random(3);
+      RandSeed = seed;
+    });
+    bool saver_hidden = false, info_shown = false;
+    headless::ScheduleAction(c.key + 500, [&] {
+      saver_hidden = !headless::Window(WindowCalled("Form1"))->visible;
+      info_shown = headless::Window(WindowCalled("Zendrel Saver"))->visible;
+    });
+    At(c.key, platform::WM_KEYDOWN, 'A');
+    test::ScheduleClick(c.key + 1000, test::kInfoOkX, test::kInfoOkY);
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(drawn, c.draw);
+    const headless::WindowState* info = headless::Window(WindowCalled("Zendrel Saver"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->setup.style, platform::WindowStyle::kDialog);
+    EXPECT_FALSE(info->visible);
+    if (c.draw == 0) {
+      EXPECT_TRUE(saver_hidden);
+      EXPECT_TRUE(info_shown);
+      EXPECT_EQ(headless::Now(), c.key + 1010);  // the release of "OK"
+      EXPECT_GT(info->bitmap_draws, 0);
+    } else {
+      EXPECT_EQ(headless::Now(), c.key);
+      EXPECT_EQ(info->bitmap_draws, 0);
+    }
+    EXPECT_EQ(headless::CursorCounter(), 0);
+    EXPECT_EQ(infoscreen, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(TempFile()));
+  }
 }
 
 }  // namespace
