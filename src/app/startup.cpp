@@ -6,6 +6,7 @@
 
 #include "app/preview.h"
 #include "app/run_mode.h"
+#include "dialogs/config_screen.h"
 #include "dialogs/settings.h"
 #include "platform/platform.h"
 #include "saver/music.h"
@@ -66,6 +67,7 @@ int Start(const CommandLine& line, bool& display_open) {
 
   application.Title = "Zendrel Saver";
   if (line.mode == rmSaver) application.CreateForm(Form1);
+  if (line.mode == rmConfigure) application.CreateForm(configscreen);
   application.Run();
   ExitSequence();
   return 0;
