@@ -73,7 +73,9 @@ class ConfigDialog : public test::SceneTest {
 };
 
 std::string Colour(Rgb c) {
-  return c == FaceColor ? "face" : c == HoverColor ? "hover" : c == ShadowColor ? "shadow" : "other";
+  if (c == FaceColor) return "face";
+  if (c == HoverColor) return "hover";
+  return c == ShadowColor ? "shadow" : "other";
 }
 
 TEST_F(ConfigDialog, WindowLabelsAndStackingAreAsDesigned) {
@@ -437,7 +439,8 @@ TEST_F(ConfigRun, FailedSaveOnReadyShowsTheBoxAndTheDialogStays) {
   bool open_after = false;
   headless::ScheduleAction(800, [&] {
     open_after = configscreen != nullptr && configscreen->Visible() &&
-                 configscreen->Label18.Bounds().left == 204 && !Application::Instance().Terminated();
+                 configscreen->Label18.Bounds().left == 204 &&
+                 !Application::Instance().Terminated();
   });
   ClickAt(1000, kCancel);
   EXPECT_EQ(RunProgram({"/c"}), 0);
