@@ -6,6 +6,7 @@
 
 #include "app/preview.h"
 #include "app/run_mode.h"
+#include "dialogs/config_screen.h"
 #include "dialogs/info_screen.h"
 #include "dialogs/settings.h"
 #include "platform/platform.h"
@@ -70,6 +71,7 @@ int Start(const CommandLine& line, bool& display_open) {
     application.CreateForm(Form1);
     application.CreateForm(infoscreen);
   }
+  if (line.mode == rmConfigure) application.CreateForm(configscreen);
   application.Run();
   ExitSequence();
   return 0;

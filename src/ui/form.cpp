@@ -216,7 +216,15 @@ void Form::DispatchMouse(const platform::Message& message) {
     const bool click = label_pressed_ && label->Contains(x, y);
     captured_ = nullptr;
     label_pressed_ = false;
-    if (click && label->OnClick) label->OnClick();
+    if (click && label->OnClick) {
+      // The release answers the press even when the action raised.
+      try {
+        label->OnClick();
+      } catch (...) {
+        if (label->OnMouseUp) label->OnMouseUp(button, lx, ly);
+        throw;
+      }
+    }
   }
   if (label->OnMouseUp) label->OnMouseUp(button, lx, ly);
 }

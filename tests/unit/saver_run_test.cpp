@@ -354,8 +354,10 @@ TEST_F(ProgramRun, NoDisplayEndsWithExitCodeOne) {
 
 TEST_F(ProgramRun, ConfigureOnlyRunStillDeletesTheMusicFile) {
   std::ofstream(TempFile()) << "old";
+  At(100, platform::WM_CLOSE);  // the dialog's close box
   EXPECT_EQ(Run({}), 0);
   EXPECT_FALSE(std::filesystem::exists(TempFile()));
+  At(200, platform::WM_CLOSE);
   EXPECT_EQ(Run({"/c"}), 0);  // and without a file there is nothing to report
 }
 
@@ -431,6 +433,7 @@ TEST_F(ProgramRun, EachModeTakesItsStepsOfStartUp) {
     SetUp();
     std::ofstream(TempFile()) << "old";
     At(300, platform::WM_KEYDOWN, 'A');
+    At(400, platform::WM_CLOSE);  // the dialog takes no key; its close box ends it
     Run(arguments(m.mode));
     EXPECT_EQ(Application::Instance().Title == "Zendrel Saver", m.sets_title) << m.mode;
     bool full_screen = false;

@@ -130,6 +130,8 @@ TEST_F(Settings, StartUpReadsTheSettingOnceExceptForThePasswordChange) {
     headless::SetTempPath(temp.string() + "/");
     headless::SetProfileString("control.ini", "Zendrel_Saver", "sound", "on");
     headless::Schedule(100, platform::Message{0, platform::WM_KEYDOWN, 'A', 0});
+    // The dialog of /c takes no key: its close box ends it.
+    headless::Schedule(200, platform::Message{0, platform::WM_CLOSE, 0, 0});
     EXPECT_EQ(RunProgram({mode}), 0) << mode;
     EXPECT_EQ(SoundOn, std::string(mode) != "/a") << mode;
     EXPECT_EQ(Stored(), "on") << mode;  // reading writes nothing
