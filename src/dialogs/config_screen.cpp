@@ -70,10 +70,8 @@ Tconfigscreen::Tconfigscreen()
   OnShow = [this] { FormShow(); };
   OnPaint = [this] { FormPaint(); };
   OnClose = [this](CloseAction& action) { FormClose(action); };
-  OnMouseMove = [this](int, int) { Label8MouseMove(nullptr); };
-  for (Label* source : {&Label8, &Label16, &Label17, &Label18, &Label28, &Label30}) {
-    source->OnMouseMove = [this, source](int, int) { Label8MouseMove(source); };
-  }
+  ConnectMouseMoveSources(*this, {&Label8, &Label16, &Label17, &Label18, &Label28, &Label30},
+                          [this](const Label* sender) { Label8MouseMove(sender); });
   for (Label* pressed : {&Label8, &Label16, &Label17, &Label18, &Label28, &Label30}) {
     pressed->OnMouseDown = [this, pressed](MouseButton, int, int) { Label16MouseDown(*pressed); };
     pressed->OnMouseUp = [this, pressed](MouseButton, int, int) { Label16MouseUp(*pressed); };

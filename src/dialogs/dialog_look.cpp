@@ -46,6 +46,14 @@ void HoverUpdate(const std::vector<Label*>& hover_list, const Label* sender) {
   for (Label* label : hover_list) label->SetFontColor(label == sender ? HoverColor : FaceColor);
 }
 
+void ConnectMouseMoveSources(Form& form, const std::vector<Label*>& sources,
+                             const std::function<void(const Label*)>& update) {
+  form.OnMouseMove = [update](int, int) { update(nullptr); };
+  for (Label* source : sources) {
+    source->OnMouseMove = [update, source](int, int) { update(source); };
+  }
+}
+
 void PressLabel(Label& label) {
   label.SetTop(label.Bounds().top + 1);
   label.SetLeft(label.Bounds().left + 1);

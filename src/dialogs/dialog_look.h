@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ void DrawRandomCrop(Bitmap& backdrop);
 // HoverColor where they are the sender, FaceColor elsewhere. Sender may be null (the
 // dialog's own client area).
 void HoverUpdate(const std::vector<Label*>& hover_list, const Label* sender);
+
+// Calls update for every mouse move over the form's own client area (with null) and over
+// each of the source labels (with that label): a dialog's mouse-move sources.
+void ConnectMouseMoveSources(Form& form, const std::vector<Label*>& sources,
+                             const std::function<void(const Label*)>& update);
 
 // A label of the press list moves one pixel down and right while pressed.
 void PressLabel(Label& label);

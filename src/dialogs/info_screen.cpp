@@ -86,10 +86,8 @@ Tinfoscreen::Tinfoscreen()
   OnPaint = [this] { FormPaint(); };
   OnClose = [this](CloseAction& action) { FormClose(action); };
   // The about text and the title take mouse moves without a handler: they change nothing.
-  OnMouseMove = [this](int, int) { FormMouseMove(nullptr); };
-  for (Label* source : {&Label3, &Label4, &Label7, &Label8}) {
-    source->OnMouseMove = [this, source](int, int) { FormMouseMove(source); };
-  }
+  ConnectMouseMoveSources(*this, {&Label3, &Label4, &Label7, &Label8},
+                          [this](const Label* sender) { FormMouseMove(sender); });
   Label3.OnClick = [this] { Label3Click(); };
   Label7.OnClick = [this] { Label7Click(); };
   FormCreate();
