@@ -1,5 +1,6 @@
 #include "saver/saver_window.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "dialogs/info_screen.h"
@@ -23,8 +24,9 @@ constexpr int kMouseSlack = 5;
 bool AsksToClose(const platform::Message& message) {
   switch (message.message) {
     case platform::WM_MOUSEMOVE: {
-      const int x = static_cast<int>(message.lparam & 0xFFFF);
-      const int y = static_cast<int>((message.lparam >> 16) & 0xFFFF);
+      // Signed words: a monitor left of or above the primary one has negative positions.
+      const int x = static_cast<std::int16_t>(message.lparam & 0xFFFF);
+      const int y = static_cast<std::int16_t>((message.lparam >> 16) & 0xFFFF);
       return std::abs(x - StartCursorPos.x) > kMouseSlack ||
              std::abs(y - StartCursorPos.y) > kMouseSlack;
     }

@@ -79,6 +79,22 @@ TEST_F(ProgramRun, MouseMustMoveMoreThanFivePixelsFromWhereItWasAtShow) {
   }
 }
 
+// The pointer on a monitor left of and above the primary one.
+TEST_F(ProgramRun, MouseSlackHoldsAtNegativePositions) {
+  const struct {
+    int dx, dy;
+    std::uint64_t ends_at;
+  } cases[] = {{5, -5, 3000}, {-5, 5, 3000}, {6, 0, 500}, {0, -6, 500}};
+  for (const auto& c : cases) {
+    SetUp();
+    headless::SetCursorPos(-512, -300);
+    MouseAt(500, -512 + c.dx, -300 + c.dy);
+    At(3000, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(headless::Now(), c.ends_at) << c.dx << "," << c.dy;
+  }
+}
+
 TEST_F(ProgramRun, SmallMovesAddUpAgainstTheStartPosition) {
   for (int i = 1; i <= 6; ++i) MouseAt(100 * i, 300 + i, 200);
   At(5000, platform::WM_KEYDOWN, 'A');

@@ -42,6 +42,7 @@ int platform::ShowCursor(bool show) {
   g_counter += show ? 1 : -1;
   if (was_hidden != (g_counter < 0) && x11::g_x.display) {
     x11::ForEachOwnWindow(x11::ApplyCursor);
+    x11::ForEachCover(x11::ApplyCursor);
     XFlush(x11::g_x.display);
   }
   return g_counter;
@@ -54,7 +55,7 @@ platform::Point platform::GetCursorPos() {
   int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
   unsigned mask = 0;
   XQueryPointer(x.display, x.root, &root, &child, &root_x, &root_y, &window_x, &window_y, &mask);
-  return {root_x, root_y};
+  return {x.monitors.SystemX(root_x), x.monitors.SystemY(root_y)};
 }
 
 }  // namespace zendrel

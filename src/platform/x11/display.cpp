@@ -1,6 +1,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
@@ -118,6 +121,47 @@ void ChooseVisual(x11::Connection& x) {
   x.white = true_color.red_mask | true_color.green_mask | true_color.blue_mask;
 }
 
+std::vector<x11::MonitorRect> RandrMonitors(Display* display, Window root) {
+  std::vector<x11::MonitorRect> monitors;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(display, &event_base, &error_base) ||
+      !XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105) {
+    return monitors;
+  }
+  int count = 0;
+  XRRMonitorInfo* found = XRRGetMonitors(display, root, True, &count);
+  for (int i = 0; i < count; ++i) {
+    monitors.push_back({found[i].x, found[i].y, found[i].width, found[i].height,
+                        found[i].primary != 0});
+  }
+  if (found) XRRFreeMonitors(found);
+  return monitors;
+}
+
+// Head 0 is Xinerama's primary.
+std::vector<x11::MonitorRect> XineramaHeads(Display* display) {
+  std::vector<x11::MonitorRect> heads;
+  int event_base = 0, error_base = 0;
+  if (!XineramaQueryExtension(display, &event_base, &error_base) || !XineramaIsActive(display)) {
+    return heads;
+  }
+  int count = 0;
+  XineramaScreenInfo* found = XineramaQueryScreens(display, &count);
+  for (int i = 0; i < count; ++i) {
+    heads.push_back({found[i].x_org, found[i].y_org, found[i].width, found[i].height, i == 0});
+  }
+  if (found) XFree(found);
+  return heads;
+}
+
+x11::MonitorLayout QueryMonitors(const x11::Connection& x) {
+  const std::vector<x11::MonitorRect> randr = RandrMonitors(x.display, x.root);
+  const std::vector<x11::MonitorRect> heads = XineramaHeads(x.display);
+  return x11::ArrangeMonitors(x11::ChooseMonitorList(randr, heads),
+                              DisplayWidth(x.display, x.screen),
+                              DisplayHeight(x.display, x.screen));
+}
+
 }  // namespace
 
 x11::ErrorTrap::ErrorTrap() : first_serial_(NextRequest(g_x.display)), outer_(g_trap) {
@@ -176,6 +220,7 @@ bool platform::OpenDisplay(std::string& reason) {
   x.root = RootWindow(display, x.screen);
   ChooseVisual(x);
   InternAtoms(display);
+  x.monitors = QueryMonitors(x);
   x.shm = SharedMemoryWorks(display);
   if (x.shm) x.shm_completion = XShmGetEventBase(display) + ShmCompletion;
   return true;
@@ -183,8 +228,8 @@ bool platform::OpenDisplay(std::string& reason) {
 
 platform::ScreenSize platform::GetScreenSize() {
   if (!x11::g_x.display) return {};
-  return {DisplayWidth(x11::g_x.display, x11::g_x.screen),
-          DisplayHeight(x11::g_x.display, x11::g_x.screen)};
+  const x11::MonitorRect& screen = x11::g_x.monitors.screen;
+  return {screen.width, screen.height};
 }
 
 // The desktop's, as the system asks it, whatever visual our windows take.

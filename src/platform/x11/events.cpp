@@ -130,7 +130,9 @@ bool TranslatePress(const XButtonEvent& press, Message& message) {
     message.message = platform::WM_MOUSEWHEEL;
     message.wparam = (static_cast<std::uintptr_t>(delta) << 16) | MouseKeys(press.state);
     // The wheel's position is on the screen, unlike the other mouse messages'.
-    message.lparam = platform::MakePointParam(press.x_root, press.y_root);
+    const x11::MonitorLayout& monitors = x11::g_x.monitors;
+    message.lparam = platform::MakePointParam(monitors.SystemX(press.x_root),
+                                              monitors.SystemY(press.y_root));
     return true;
   }
   switch (press.button) {
@@ -183,11 +185,12 @@ bool Translate(XEvent& event, Message& message) {
     x11::NoteShmCompletion(event);
     return false;
   }
-  const Window window = event.xany.window;
-  if (window == x11::g_x.root) {
+  if (event.xany.window == x11::g_x.root) {
     x11::NoteForeignStacking(event);
     return false;
   }
+  if (x11::IsCover(event.xany.window) && !x11::RouteCoverEvent(event)) return false;
+  const Window window = event.xany.window;
   x11::OwnWindow* own = x11::FindOwnWindow(window);
   if (!own) return false;
   message = Message{window, 0, 0, 0};

@@ -38,6 +38,11 @@ bool platform::GetWindowRect(WindowHandle window, Box& box) {
   const Bool same_screen = XTranslateCoordinates(x11::g_x.display, static_cast<Window>(window),
                                                  attributes.root, 0, 0, &left, &top, &child);
   if (!trap.Finish() || !same_screen) return false;
+  // Another X screen has no part in our monitors.
+  if (attributes.root == x11::g_x.root) {
+    left = x11::g_x.monitors.SystemX(left);
+    top = x11::g_x.monitors.SystemY(top);
+  }
   box = Box{left, top, left + attributes.width, top + attributes.height};
   return true;
 }

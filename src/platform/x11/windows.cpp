@@ -47,6 +47,13 @@ std::unordered_map<Window, x11::OwnWindow> g_windows;
 // X refuses empty windows.
 unsigned Extent(int from, int to) { return static_cast<unsigned>(std::max(to - from, 1)); }
 
+// The system's bounds are relative to its screen, the primary monitor.
+Box OnRoot(const Box& bounds) {
+  const x11::MonitorLayout& monitors = x11::g_x.monitors;
+  return Box{monitors.RootX(bounds.left), monitors.RootY(bounds.top), monitors.RootX(bounds.right),
+             monitors.RootY(bounds.bottom)};
+}
+
 // Min and max equal keep the border fixed; static gravity puts the client area, not the
 // frame, at the bounds, as the bounds are the client area's.
 void SetPlacementHints(Window window, const Box& bounds) {
@@ -158,6 +165,7 @@ void ReleaseGrab(Window window) {
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
     XSelectInput(display, x11::g_x.root, NoEventMask);
+    x11::UncoverOtherMonitors();
     g_grab = GrabState{};
     return;
   }
@@ -168,6 +176,7 @@ void ReleaseGrab(Window window) {
 
 void RaiseAboveOthers() {
   Display* display = x11::g_x.display;
+  x11::ForEachCover([](Window cover) { XRaiseWindow(x11::g_x.display, cover); });
   for (const Window window : g_grab.holders) XRaiseWindow(display, window);
   XFlush(display);
 }
@@ -209,7 +218,7 @@ void x11::NoteForeignStacking(const XEvent& event) {
                          : event.type == ConfigureNotify ? event.xconfigure.window
                          : event.type == CirculateNotify ? event.xcirculate.window
                                                          : 0;
-  if (changed == 0 || FindOwnWindow(changed)) return;
+  if (changed == 0 || FindOwnWindow(changed) || IsCover(changed)) return;
   g_grab.raise_at = std::max(platform::TickCount(), g_grab.raised_at + kRaiseGapMs);
 }
 
@@ -217,7 +226,7 @@ WindowHandle platform::CreateWindow(const WindowSetup& request) {
   const x11::Connection& x = x11::g_x;
   if (!x.display) return 0;
   const bool full_screen = request.style == WindowStyle::kFullScreen;
-  const Box& bounds = request.bounds;
+  const Box bounds = OnRoot(request.bounds);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = full_screen ? x.black : x.white;
   attributes.border_pixel = x.black;
@@ -239,6 +248,8 @@ WindowHandle platform::CreateWindow(const WindowSetup& request) {
   }
   x11::OwnWindow own;
   own.style = request.style;
+  own.left = bounds.left;
+  own.top = bounds.top;
   own.width = static_cast<int>(Extent(bounds.left, bounds.right));
   own.height = static_cast<int>(Extent(bounds.top, bounds.bottom));
   own.background = attributes.background_pixel;
@@ -260,12 +271,15 @@ void platform::DestroyWindow(WindowHandle handle) {
   XFlush(x11::g_x.display);
 }
 
-void platform::SetWindowBounds(WindowHandle handle, const Box& bounds) {
+void platform::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
   x11::OwnWindow* own = x11::FindOwnWindow(handle);
   if (!own) return;
   const Window window = handle;
+  const Box bounds = OnRoot(system_bounds);
   // The window manager holds a dialog to its old size unless the hints move first.
   if (own->style == WindowStyle::kDialog) SetPlacementHints(window, bounds);
+  own->left = bounds.left;
+  own->top = bounds.top;
   own->width = static_cast<int>(Extent(bounds.left, bounds.right));
   own->height = static_cast<int>(Extent(bounds.top, bounds.bottom));
   XMoveResizeWindow(x11::g_x.display, window, bounds.left, bounds.top,
@@ -302,6 +316,7 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   }
   own->over_full_screen = !full_screen && !g_grab.holders.empty();
   if (own->over_full_screen) SetOverride(window, true);
+  if (full_screen) x11::CoverOtherMonitors(window);
   XMapRaised(display, window);
   XFlush(display);
   own->visible = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/x11/monitors.h"
 
 // What the X11 files of the platform share: the connection, error trapping, our own
 // windows and where drawing on a window goes.
@@ -31,6 +32,8 @@ struct Connection {
   Atom utf8_string = 0;
   Atom net_wm_window_type = 0;
   Atom net_wm_window_type_dialog = 0;
+  // The system's screen (the primary monitor) within the root, and the other monitors.
+  MonitorLayout monitors;
 };
 
 // Null display until OpenDisplay succeeds.
@@ -61,6 +64,8 @@ class ErrorTrap {
 
 struct OwnWindow {
   platform::WindowStyle style = platform::WindowStyle::kDialog;
+  int left = 0;  // where the system put it, in root coordinates
+  int top = 0;
   int width = 0;
   int height = 0;
   unsigned long background = 0;
@@ -112,6 +117,16 @@ void PrepareToPost();
 bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
+
+// Black windows over the monitors other than the system's screen while a full-screen
+// window of ours shows; their input is that window's.
+void CoverOtherMonitors(Window full_screen);
+void UncoverOtherMonitors();
+bool IsCover(Window window);
+void ForEachCover(void (*visit)(Window window));
+// Makes an input event of a cover the full-screen window's, in its coordinates; false
+// for any other event.
+bool RouteCoverEvent(XEvent& event);
 
 // Applies the cursor counter's current state to a window of ours.
 void ApplyCursor(Window window);
