@@ -127,9 +127,12 @@ void PasswordPrompt::KeyDown(std::uintptr_t key) {
   }
   if (checking_) return;
   if (key == platform::VK_BACK && length_ > 0) {
-    do {
-      secret_[--length_] = '\0';
-    } while (length_ > 0 && IsContinuation(secret_[length_]));
+    // A whole character goes: its continuation bytes, then its lead byte.
+    bool lead = false;
+    while (!lead && length_ > 0) {
+      lead = !IsContinuation(secret_[--length_]);
+      secret_[length_] = '\0';
+    }
     ShowAnswer();
   } else if (key == platform::VK_RETURN) {
     checking_ = true;
