@@ -52,6 +52,20 @@ std::size_t EncodeUtf8(std::uint32_t c, char (&out)[4]) {
   return 4;
 }
 
+// A frame in the face colour, so that the prompt stands apart from the picture behind.
+void DrawFrame(Bitmap& bitmap, int thickness) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    std::uint8_t* row = bitmap.ScanLine(y);
+    const bool edge_row = y < thickness || y >= bitmap.Height() - thickness;
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      if (!edge_row && x >= thickness && x < bitmap.Width() - thickness) continue;
+      row[3 * x] = FaceColor.b;
+      row[3 * x + 1] = FaceColor.g;
+      row[3 * x + 2] = FaceColor.r;
+    }
+  }
+}
+
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // The prompt runs a loop of its own, as the system's dialog does: the application's
@@ -99,6 +113,7 @@ bool PasswordPrompt::Ask() {
 void PasswordPrompt::FormShow() {
   backdrop_ = std::make_unique<Bitmap>(kWidth, kHeight);
   DrawRandomCrop(*backdrop_);
+  DrawFrame(*backdrop_, 2);
 }
 
 void PasswordPrompt::FormPaint() {
