@@ -45,6 +45,7 @@ constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr std::uint32_t WM_NCACTIVATE = 0x0086;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
+constexpr std::uint32_t WM_CHAR = 0x0102;  // wParam: the character's Unicode code point
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
 constexpr std::uint32_t WM_TIMER = 0x0113;
@@ -59,6 +60,7 @@ constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
 
 // Virtual-key codes in wParam of the key messages.
+constexpr std::uintptr_t VK_BACK = 0x08;
 constexpr std::uintptr_t VK_RETURN = 0x0D;
 constexpr std::uintptr_t VK_MENU = 0x12;  // Alt
 constexpr std::uintptr_t VK_ESCAPE = 0x1B;
@@ -266,9 +268,33 @@ enum class PasswordSetting {
 };
 PasswordSetting ReadPasswordSetting();
 
-// Asks the user for the password over the saver window and waits for the answer:
-// true when it was right. May throw; the caller then lets the window close.
+// Whether the OS asks for the password with a dialog of its own (VerifyPassword). Where
+// it has none, the system asks with its own prompt and checks with StartPasswordCheck.
+bool HasPasswordDialog();
+
+// The OS's own question over the saver window; waits for the answer: true when it was
+// right. Only where HasPasswordDialog. May throw; the caller then lets the window close.
 bool VerifyPassword(WindowHandle saver_window);
+
+// The login name of the user running the program, whose password is checked.
+std::string PasswordUserName();
+
+enum class PasswordVerdict : std::uintptr_t { kAccepted, kRefused, kError };
+
+// Posted when a check ends: wParam the PasswordVerdict, lParam the check's number.
+constexpr std::uint32_t WM_PASSWORDCHECKED = 0x8000 + 0x50;
+
+// Checks the password of that user without waiting for the answer: a copy of the size
+// bytes at secret is taken, used and wiped; the caller keeps and wipes its own. The end
+// is posted to notify as WM_PASSWORDCHECKED. Returns the check's number. A check that
+// is still running when the next one starts is waited for first.
+std::uint32_t StartPasswordCheck(const char* secret, std::size_t size, WindowHandle notify);
+
+// Why the check with that number ended in kError; empty for any other check.
+std::string PasswordCheckError(std::uint32_t check);
+
+// Overwrites the bytes with zeros in a way the compiler keeps: for secrets.
+void WipeSecret(void* bytes, std::size_t size);
 
 // The system's password-change service, where the OS has one.
 class PasswordChangeService {

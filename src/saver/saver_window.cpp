@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dialogs/info_screen.h"
+#include "dialogs/password_prompt.h"
 #include "saver/music.h"
 #include "saver/sprite.h"
 #include "scene/random.h"
@@ -104,7 +105,7 @@ void TryClose(Form& form) {
     // An unreadable setting, like any failure of the question, lets the window close.
     platform::ShowCursor(true);
     try {
-      close = setting != platform::PasswordSetting::kOn || platform::VerifyPassword(form.Handle());
+      close = setting != platform::PasswordSetting::kOn || AskPassword(form);
     } catch (...) {
       close = true;
     }

@@ -27,6 +27,18 @@ void SetPasswordSetting(platform::PasswordSetting setting);
 // The answers VerifyPassword gives, in order; when they run out it refuses.
 void SetPasswordAnswers(std::vector<bool> answers);
 int PasswordQuestions();
+// The password check service, as where the OS has no password dialog of its own: once
+// set, HasPasswordDialog is false. A check accepts the right password and refuses any
+// other, posting its end delay_ms later on the clock; with an error text every check
+// ends in an error with that text. The user is "tester".
+struct PasswordCheckScript {
+  std::string right;
+  std::uint64_t delay_ms = 0;
+  std::string error;
+};
+void SetPasswordCheck(PasswordCheckScript script);
+// The secrets that were given to checks, in order.
+const std::vector<std::string>& CheckedPasswords();
 void SetPasswordChangeService(bool available);
 // The parent window handles that the password change was called with.
 const std::vector<std::intptr_t>& PasswordChanges();

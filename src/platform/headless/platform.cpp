@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -41,6 +42,9 @@ struct Machine {
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   std::deque<bool> answers;
   int questions = 0;
+  std::optional<headless::PasswordCheckScript> check;
+  std::vector<std::string> checked;
+  std::uint32_t checks = 0;
   bool password_change = false;
   std::vector<std::intptr_t> changes;
   platform::Point cursor{};
@@ -162,6 +166,8 @@ void headless::SetPasswordAnswers(std::vector<bool> answers) {
   M().answers.assign(answers.begin(), answers.end());
 }
 int headless::PasswordQuestions() { return M().questions; }
+void headless::SetPasswordCheck(PasswordCheckScript script) { M().check = std::move(script); }
+const std::vector<std::string>& headless::CheckedPasswords() { return M().checked; }
 void headless::SetPasswordChangeService(bool available) { M().password_change = available; }
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
 void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
@@ -504,6 +510,35 @@ void platform::DeleteFileQuietly(const std::string& path) {
 }
 
 platform::PasswordSetting platform::ReadPasswordSetting() { return M().password; }
+
+bool platform::HasPasswordDialog() { return !M().check; }
+
+std::string platform::PasswordUserName() { return "tester"; }
+
+std::uint32_t platform::StartPasswordCheck(const char* secret, std::size_t size,
+                                           WindowHandle notify) {
+  if (!M().check) throw std::logic_error("headless: no password check is scripted");
+  const headless::PasswordCheckScript& script = *M().check;
+  const std::string given(secret, size);
+  M().checked.push_back(given);
+  const PasswordVerdict verdict = !script.error.empty() ? PasswordVerdict::kError
+                                  : given == script.right ? PasswordVerdict::kAccepted
+                                                          : PasswordVerdict::kRefused;
+  const std::uint32_t number = ++M().checks;
+  headless::Schedule(M().now + script.delay_ms,
+                     Message{notify, WM_PASSWORDCHECKED, static_cast<std::uintptr_t>(verdict),
+                             static_cast<std::intptr_t>(number)});
+  return number;
+}
+
+std::string platform::PasswordCheckError(std::uint32_t check) {
+  return M().check && check >= 1 && check <= M().checks ? M().check->error : std::string();
+}
+
+void platform::WipeSecret(void* bytes, std::size_t size) {
+  volatile auto* p = static_cast<volatile unsigned char*>(bytes);
+  for (std::size_t i = 0; i < size; ++i) p[i] = 0;
+}
 
 bool platform::VerifyPassword(WindowHandle) {
   ++M().questions;

@@ -282,7 +282,12 @@ void ReadArrivedEvents(Display* display) {
     XEvent event;
     XNextEvent(display, &event);
     Message message;
-    if (Translate(event, message)) Enqueue(message);
+    if (!Translate(event, message)) continue;
+    Enqueue(message);
+    // A key that types brings WM_CHAR after its WM_KEYDOWN, as TranslateMessage adds it.
+    const std::uint32_t typed =
+        message.message == platform::WM_KEYDOWN ? x11::CharacterOf(event.xkey) : 0;
+    if (typed != 0) Enqueue(Message{message.window, platform::WM_CHAR, typed, message.lparam});
   }
 }
 

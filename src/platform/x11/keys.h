@@ -1,6 +1,6 @@
 #pragma once
 
-#include <X11/X.h>
+#include <X11/Xlib.h>
 
 #include <cstdint>
 
@@ -8,5 +8,8 @@ namespace zendrel::x11 {
 
 // The Windows virtual-key code of a key, 0 for keys that have none here.
 std::uintptr_t VirtualKeyFor(KeySym keysym);
+
+// The Unicode code point that a key press types, 0 for one that types none.
+std::uint32_t CharacterOf(const XKeyEvent& key);
 
 }  // namespace zendrel::x11

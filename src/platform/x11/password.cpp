@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -40,9 +41,13 @@ PasswordSetting platform::ReadPasswordSetting() {
   return *number == 0 ? PasswordSetting::kOff : PasswordSetting::kOn;
 }
 
-// The password question is not built yet. Until it is, a required password is refused,
-// so the saver keeps running rather than letting anyone past it.
-bool platform::VerifyPassword(WindowHandle) { return false; }
+// The desktop has no password dialog of its own: the system asks with its prompt and
+// PAM checks the answer.
+bool platform::HasPasswordDialog() { return false; }
+
+bool platform::VerifyPassword(WindowHandle) {
+  throw std::logic_error("The desktop has no password dialog of its own");
+}
 
 std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {
   return nullptr;

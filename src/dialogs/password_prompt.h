@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dialogs/dialog_look.h"
+#include "platform/platform.h"
+#include "ui/bitmap.h"
+#include "ui/form.h"
+
+namespace zendrel {
+
+// The question for the screen-saver password where the OS has no dialog of its own: a
+// small window in the dialogs' look over the saver window, the answer masked, checked
+// by the platform's password service. The typed password lives only in a fixed buffer
+// that is wiped as soon as it has been handed to a check, and when the prompt goes.
+class PasswordPrompt : public Form {
+ public:
+  static constexpr std::size_t kMaxSecret = 256;
+
+  PasswordPrompt();
+  ~PasswordPrompt() override;
+
+  // Asks until the right password comes (true) or the user gives up with Escape (false).
+  bool Ask();
+
+  void Dispatch(const platform::Message& message) override;
+
+  LabelPair QuestionPair;
+  LabelPair AnswerPair;
+  LabelPair NotePair;
+
+ private:
+  void FormShow();
+  void FormPaint();
+  void KeyDown(std::uintptr_t key);
+  void Type(std::uint32_t code_point);
+  void Checked(platform::PasswordVerdict verdict, std::uint32_t check);
+  void Forget();
+  void ShowAnswer();
+
+  std::array<char, kMaxSecret> secret_{};
+  std::size_t length_ = 0;
+  bool checking_ = false;
+  std::uint32_t check_ = 0;
+  std::unique_ptr<Bitmap> backdrop_;
+};
+
+// Asks for the screen-saver password over the saver window: with the OS's own dialog
+// where it has one, else with the prompt. True when the password was right.
+bool AskPassword(Form& saver);
+
+}  // namespace zendrel
