@@ -44,8 +44,4 @@ PasswordSetting platform::ReadPasswordSetting() {
 // so the saver keeps running rather than letting anyone past it.
 bool platform::VerifyPassword(WindowHandle) { return false; }
 
-std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {
-  return nullptr;
-}
-
 }  // namespace zendrel
