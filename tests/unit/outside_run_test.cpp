@@ -28,7 +28,9 @@ class OutsideRun : public test::WholeRunTest {
   }
   static int Stops() {
     int stops = 0;
-    for (const std::string& command : headless::MciCommands()) stops += command.rfind("stop", 0) == 0;
+    for (const std::string& command : headless::MciCommands()) {
+      stops += command.rfind("stop", 0) == 0;
+    }
     return stops;
   }
   static bool AnyOwnWindowVisible() {
@@ -49,12 +51,15 @@ TEST_F(OutsideRun, EndFromOutsideEndsEveryModeInOrder) {
     std::uint64_t test_click;  // the dialog's Test, 0 for none
     std::uint64_t key;         // a key that closes the saver, 0 for none
     bool music_stopped;
+    std::uint64_t end = 2000;
   } cases[] = {
       {"saver", {"/s"}, 0, 0, true},
       {"dialog", {"/c"}, 0, 0, false},
       {"dialog's Test", {"/c"}, 300, 0, true},
-      // The close at 1160 draws 0: the info screen is up when the request comes.
+      // A close at 1160 draws 0: the info screen is up when the request comes.
       {"info screen", {"/s"}, 0, 1160, true},
+      // The request at that moment shows no info screen: it takes no draw.
+      {"saver at the info screen's draw", {"/s"}, 0, 0, true, 1160},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -63,13 +68,13 @@ TEST_F(OutsideRun, EndFromOutsideEndsEveryModeInOrder) {
     if (c.test_click != 0) test::ScheduleClick(c.test_click, 72, 210);
     if (c.key != 0) headless::Schedule(c.key, Message{0, platform::WM_KEYDOWN, 'A', 0});
     bool music_before = false, shown_before = false;
-    headless::ScheduleAction(1999, [&] {
+    headless::ScheduleAction(c.end - 1, [&] {
       music_before = headless::MusicPlaying();
       shown_before = AnyOwnWindowVisible();
     });
-    headless::ScheduleEndFromOutside(2000);
+    headless::ScheduleEndFromOutside(c.end);
     EXPECT_EQ(RunProgram(c.arguments), 0);
-    EXPECT_EQ(headless::Now(), 2000u);
+    EXPECT_EQ(headless::Now(), c.end);
     EXPECT_TRUE(shown_before);
     EXPECT_EQ(music_before, c.music_stopped && c.key == 0);
     EXPECT_FALSE(headless::MusicPlaying());

@@ -341,7 +341,9 @@ int platform::TextWidth(const TextFont& font, std::string_view line) {
 int platform::LineHeight(const TextFont& font) { return font.pixel_height + font.pixel_height / 4; }
 
 platform::WindowHandle platform::ScreenRootWindow() {
-  if (M().root == 0) M().root = headless::CreateForeignWindow({0, 0, M().screen.width, M().screen.height}, true);
+  if (M().root == 0) {
+    M().root = headless::CreateForeignWindow({0, 0, M().screen.width, M().screen.height}, true);
+  }
   return M().root;
 }
 
