@@ -65,7 +65,7 @@ int RunPreview(const std::string& window_argument) {
   }
   while (!platform::IsWindowVisible(window)) {
     // A window that goes away before it is ever shown wants no preview.
-    if (!platform::WindowExists(window)) return 0;
+    if (!platform::WindowExists(window) || platform::EndRequested()) return 0;
     Application::Instance().ProcessMessages();
     platform::Sleep(kVisibilityPoll);
   }
@@ -76,7 +76,7 @@ int RunPreview(const std::string& window_argument) {
 
   Bitmap work;
   const int supersampling = SetUpPreviewScene(preview_width, preview_height);
-  while (platform::IsWindowVisible(window)) {
+  while (platform::IsWindowVisible(window) && !platform::EndRequested()) {
     ComposePreviewFrame(work, supersampling);
     if (platform::IsWindowVisible(window)) platform::DrawBitmap(window, 0, 0, RowsOf(work));
     platform::Sleep(kFramePause);

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
+#include "app/hosted.h"
 #include "app/preview.h"
 #include "app/run_mode.h"
 #include "dialogs/config_screen.h"
@@ -28,7 +31,10 @@ constexpr const char* kDepthRefusal =
 int ChangePassword(const CommandLine& line) {
   std::unique_ptr<platform::PasswordChangeService> service = platform::OpenPasswordChangeService();
   if (service == nullptr) return 0;
-  service->ChangePassword(StrToInt(line.second));
+  // A service without a dialog has nothing to parent: the handle is not read, and /a
+  // alone is no error there.
+  const std::intptr_t parent = service->NeedsParentWindow() ? StrToInt(line.second) : 0;
+  service->ChangePassword(parent);
   return 0;
 }
 
@@ -42,10 +48,19 @@ void ExitSequence() {
   FreeScene();
 }
 
-int Start(const CommandLine& line, bool& display_open) {
-  if (line.mode == rmChangePassword) return ChangePassword(line);
+// A daemon's display mode runs on the saver's mode only: its single instance, input and
+// locking are the daemon's.
+std::optional<HostRequest> HostRequestFor(const CommandLine& line,
+                                          const std::vector<std::string>& arguments) {
+  if (line.mode != rmSaver) return std::nullopt;
+  return FindHostRequest(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+}
 
-  if (line.mode != rmPreview &&
+int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool& display_open) {
+  if (line.mode == rmChangePassword) return ChangePassword(line);
+  platform::WatchEndRequests();
+
+  if (line.mode != rmPreview && !host &&
       platform::AcquireInstanceLock(kInstanceName) == platform::InstanceLock::kAlreadyRunning) {
     return 0;
   }
@@ -59,12 +74,19 @@ int Start(const CommandLine& line, bool& display_open) {
   application.Initialize();
 
   if (TooFewColours()) {
-    ShowMessage(kDepthRefusal);
+    // Under a daemon no box of ours would be seen or answered.
+    if (host) std::fprintf(stderr, "zendrel-saver: %s\n", kDepthRefusal);
+    else ShowMessage(kDepthRefusal);
     return 0;
   }
   SetUpScene();
   LoadSettings();
   if (line.mode == rmPreview) return RunPreview(line.second);
+  if (host) {
+    const int exit_code = RunHosted(host->root ? platform::ScreenRootWindow() : host->window);
+    ExitSequence();
+    return exit_code;
+  }
 
   application.Title = "Zendrel Saver";
   if (line.mode == rmSaver) {
@@ -77,11 +99,11 @@ int Start(const CommandLine& line, bool& display_open) {
   return 0;
 }
 
-// The report of an error that nothing else caught: a box where there is a display,
-// else a line on standard error.
-void ReportStartupError(const std::string& message, bool display_open) {
+// The report of an error that nothing else caught: a box where there is a display that
+// the user looks at, else a line on standard error.
+void ReportStartupError(const std::string& message, bool display_open, bool hosted) {
   std::string reason;
-  if (display_open || platform::OpenDisplay(reason)) {
+  if (!hosted && (display_open || platform::OpenDisplay(reason))) {
     try {
       MessageBox(WithFullStop(message), "Application Error", MessageIcon::kError);
       return;
@@ -95,12 +117,20 @@ void ReportStartupError(const std::string& message, bool display_open) {
 
 int RunProgram(const std::vector<std::string>& arguments) {
   const CommandLine line = ParseCommandLine(arguments);
+  std::optional<HostRequest> host;
+  try {
+    host = HostRequestFor(line, arguments);
+  } catch (const std::exception& error) {
+    // A daemon's command line: its errors go where the daemon logs them.
+    std::fprintf(stderr, "zendrel-saver: %s\n", error.what());
+    return 1;
+  }
   bool display_open = false;
   int exit_code = 1;
   try {
-    exit_code = Start(line, display_open);
+    exit_code = Start(line, host, display_open);
   } catch (const std::exception& error) {
-    ReportStartupError(error.what(), display_open);
+    ReportStartupError(error.what(), display_open, host.has_value());
   }
   // What the process's end would take down: the forms, anything left of the scene,
   // and the display.

@@ -38,6 +38,8 @@ struct Message {
 };
 
 // Message numbers, as Win32 has them.
+constexpr std::uint32_t WM_DESTROY = 0x0002;
+constexpr std::uint32_t WM_SIZE = 0x0005;
 constexpr std::uint32_t WM_ACTIVATE = 0x0006;
 constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
@@ -58,6 +60,9 @@ constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+// Ours, in the application's range: the system asks the program to end (on X11 a
+// SIGTERM, SIGINT or SIGHUP). It comes for window 0.
+constexpr std::uint32_t WM_END_FROM_OUTSIDE = 0x8001;
 
 // Virtual-key codes in wParam of the key messages.
 constexpr std::uintptr_t VK_BACK = 0x08;
@@ -151,6 +156,13 @@ int LineHeight(const TextFont& font);
 
 // ---- Foreign windows ----------------------------------------------------------------
 
+// The screen's root window: what a screen-saver daemon's "-root" draws on.
+WindowHandle ScreenRootWindow();
+// From now on the window's exposures come as WM_PAINT and its size changes as
+// WM_SIZE (lParam: width in the low word, height in the high word); when it goes away,
+// WM_DESTROY. False when the window is gone.
+bool WatchForeignWindow(WindowHandle window);
+
 bool WindowExists(WindowHandle window);
 // False once the window is hidden or gone.
 bool IsWindowVisible(WindowHandle window);
@@ -172,7 +184,15 @@ void PostMessage(const Message& message);
 
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();
+// Returns early once the program has been asked to end from outside.
 void Sleep(int milliseconds);
+
+// From now on, the system's requests to end (SIGTERM, SIGINT, SIGHUP on X11) only note
+// the request and wake the loop, which then gets one WM_END_FROM_OUTSIDE. A hang-up that
+// was ignored when the program started (nohup) stays ignored.
+void WatchEndRequests();
+// True once such a request has come: for loops that take no messages.
+bool EndRequested();
 
 // ---- Cursor -------------------------------------------------------------------------
 
@@ -300,6 +320,8 @@ void WipeSecret(void* bytes, std::size_t size);
 class PasswordChangeService {
  public:
   virtual ~PasswordChangeService() = default;
+  // Whether the service shows a dialog over a parent window that the command line names.
+  virtual bool NeedsParentWindow() const { return true; }
   virtual void ChangePassword(std::intptr_t parent_window) = 0;
 };
 // Null when the OS has no such service.

@@ -98,7 +98,24 @@ bool Application::DeliverDueTimer(int& wait_ms) {
 }
 
 void Application::Dispatch(platform::Message& message) {
+  if (message.message == platform::WM_END_FROM_OUTSIDE) {
+    EndFromOutside();
+    return;
+  }
   if (!Blocked(message)) Deliver(message, nullptr);
+}
+
+void Application::EndFromOutside() {
+  ending_from_outside_ = true;
+  for (Form* form : modal_) form->ModalResult = mrCancel;
+  // A Test's saver window is shown beside the dialog: it closes, and its music stops.
+  const std::vector<Form*> shown = forms_;
+  for (Form* form : shown) {
+    const bool modal = std::find(modal_.begin(), modal_.end(), form) != modal_.end();
+    if (form != main_form_ && form->Visible() && !modal) form->Close();
+  }
+  if (main_form_ != nullptr) main_form_->Close();
+  Terminate();
 }
 
 bool Application::Blocked(const platform::Message& message) const {
@@ -157,6 +174,7 @@ void Application::Reset() {
   DestroyForms();
   main_form_ = nullptr;
   terminated_ = false;
+  ending_from_outside_ = false;
   modal_.clear();
   OnMessage = nullptr;
   Title.clear();

@@ -47,6 +47,12 @@ class Application {
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
+  // The system asked the program to end (WM_END_FROM_OUTSIDE): every modal run ends, the
+  // shown forms close, the main form last, and Run returns.
+  void EndFromOutside();
+  // From then on nothing new may show: the program is on its way out.
+  bool EndingFromOutside() const { return ending_from_outside_; }
+
   // Handles every message that is waiting, then returns.
   void ProcessMessages();
   // Handles one message or timer tick, waiting for it.
@@ -80,6 +86,7 @@ class Application {
 
   Form* main_form_ = nullptr;
   bool terminated_ = false;
+  bool ending_from_outside_ = false;
   std::vector<Form*> forms_;
   std::vector<Timer*> timers_;
   std::vector<Form*> modal_;

@@ -1,6 +1,6 @@
 // A stand-in for the display settings' preview window: makes a plain window of the given
 // size, prints its id, and then obeys commands on standard input: "map", "unmap",
-// "destroy", "quit". Usage: zendrel-preview-host WxH [unmapped]
+// "resize WxH", "destroy", "quit". Usage: zendrel-preview-host WxH [unmapped]
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -38,6 +38,12 @@ int main(int argc, char** argv) {
     if (!exists) continue;
     if (command == "map") XMapWindow(display, window);
     if (command == "unmap") XUnmapWindow(display, window);
+    int new_width = 0, new_height = 0;
+    if (std::sscanf(command.c_str(), "resize %dx%d", &new_width, &new_height) == 2 &&
+        new_width > 0 && new_height > 0) {
+      XResizeWindow(display, window, static_cast<unsigned>(new_width),
+                    static_cast<unsigned>(new_height));
+    }
     if (command == "destroy") {
       XDestroyWindow(display, window);
       exists = false;

@@ -39,7 +39,8 @@ struct PasswordCheckScript {
 void SetPasswordCheck(PasswordCheckScript script);
 // The secrets that were given to checks, in order.
 const std::vector<std::string>& CheckedPasswords();
-void SetPasswordChangeService(bool available);
+// A service that shows no dialog takes no parent window from the command line.
+void SetPasswordChangeService(bool available, bool needs_parent_window = true);
 // The parent window handles that the password change was called with.
 const std::vector<std::intptr_t>& PasswordChanges();
 
@@ -70,12 +71,18 @@ void Schedule(std::uint64_t at_ms, platform::Message message);
 // Runs the action when the clock reaches at_ms (for changes of a foreign window).
 void ScheduleAction(std::uint64_t at_ms, std::function<void()> action);
 std::uint64_t Now();
+// The system asks the program to end when the clock reaches at_ms, as a SIGTERM would:
+// EndRequested turns true and the loop gets WM_END_FROM_OUTSIDE, once the program
+// watches for it (WatchEndRequests); before that the request is lost.
+void ScheduleEndFromOutside(std::uint64_t at_ms);
+bool WatchingEndRequests();
 
 struct WindowState {
   platform::WindowSetup setup;
   bool visible = false;
   bool foreign = false;
   bool exists = true;
+  bool watched = false;  // WatchForeignWindow: its changes come as messages
   // The client area's pixels, 24-bit BGR rows.
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
@@ -91,6 +98,9 @@ std::vector<platform::WindowHandle> Windows();
 platform::WindowHandle CreateForeignWindow(const platform::Box& rect, bool visible);
 void SetForeignWindowVisible(platform::WindowHandle window, bool visible);
 void DestroyForeignWindow(platform::WindowHandle window);
+// A new size for a foreign window (its pixels cleared); a watched one gets WM_SIZE and a
+// paint.
+void ResizeForeignWindow(platform::WindowHandle window, int width, int height);
 
 struct TextDraw {
   platform::WindowHandle window;

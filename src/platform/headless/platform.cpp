@@ -46,6 +46,10 @@ struct Machine {
   std::vector<std::string> checked;
   std::uint32_t checks = 0;
   bool password_change = false;
+  bool password_change_needs_parent = true;
+  bool watching_end = false;
+  bool end_requested = false;
+  platform::WindowHandle root = 0;
   std::vector<std::intptr_t> changes;
   platform::Point cursor{};
   int cursor_counter = 0;
@@ -168,7 +172,10 @@ void headless::SetPasswordAnswers(std::vector<bool> answers) {
 int headless::PasswordQuestions() { return M().questions; }
 void headless::SetPasswordCheck(PasswordCheckScript script) { M().check = std::move(script); }
 const std::vector<std::string>& headless::CheckedPasswords() { return M().checked; }
-void headless::SetPasswordChangeService(bool available) { M().password_change = available; }
+void headless::SetPasswordChangeService(bool available, bool needs_parent_window) {
+  M().password_change = available;
+  M().password_change_needs_parent = needs_parent_window;
+}
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
 void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
 void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = milliseconds; }
@@ -193,6 +200,16 @@ void headless::Schedule(std::uint64_t at_ms, platform::Message message) {
 void headless::ScheduleAction(std::uint64_t at_ms, std::function<void()> action) {
   M().scheduled.push_back(Scheduled{at_ms, M().order++, {}, std::move(action)});
 }
+
+void headless::ScheduleEndFromOutside(std::uint64_t at_ms) {
+  ScheduleAction(at_ms, [] {
+    if (!M().watching_end || M().end_requested) return;
+    M().end_requested = true;
+    M().queue.push_back(platform::Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
+  });
+}
+
+bool headless::WatchingEndRequests() { return M().watching_end; }
 
 headless::WindowState* headless::Window(platform::WindowHandle window) {
   const auto it = M().windows.find(window);
@@ -223,6 +240,18 @@ void headless::DestroyForeignWindow(platform::WindowHandle window) {
   WindowState& state = Require(window);
   state.exists = false;
   state.visible = false;
+  if (state.watched) M().queue.push_back(platform::Message{window, platform::WM_DESTROY, 0, 0});
+}
+
+void headless::ResizeForeignWindow(platform::WindowHandle window, int width, int height) {
+  WindowState& state = Require(window);
+  state.setup.bounds.right = state.setup.bounds.left + width;
+  state.setup.bounds.bottom = state.setup.bounds.top + height;
+  Resize(state, width, height);
+  if (!state.watched) return;
+  M().queue.push_back(
+      platform::Message{window, platform::WM_SIZE, 0, platform::MakePointParam(width, height)});
+  platform::InvalidateWindow(window);
 }
 
 const std::vector<headless::TextDraw>& headless::TextDraws() { return M().texts; }
@@ -317,6 +346,20 @@ int platform::TextWidth(const TextFont& font, std::string_view line) {
 
 int platform::LineHeight(const TextFont& font) { return font.pixel_height + font.pixel_height / 4; }
 
+platform::WindowHandle platform::ScreenRootWindow() {
+  if (M().root == 0) {
+    M().root = headless::CreateForeignWindow({0, 0, M().screen.width, M().screen.height}, true);
+  }
+  return M().root;
+}
+
+bool platform::WatchForeignWindow(WindowHandle window) {
+  headless::WindowState* state = headless::Window(window);
+  if (state == nullptr || !state->exists || !state->foreign) return false;
+  state->watched = true;
+  return true;
+}
+
 bool platform::WindowExists(WindowHandle window) {
   const headless::WindowState* state = headless::Window(window);
   return state != nullptr && state->exists;
@@ -371,6 +414,9 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
 std::uint64_t platform::TickCount() { return M().now; }
 
 void platform::Sleep(int milliseconds) { Advance(milliseconds); }
+
+void platform::WatchEndRequests() { M().watching_end = true; }
+bool platform::EndRequested() { return M().end_requested; }
 
 int platform::ShowCursor(bool show) { return M().cursor_counter += show ? 1 : -1; }
 platform::Point platform::GetCursorPos() { return M().cursor; }
@@ -552,6 +598,7 @@ namespace {
 
 class RecordingPasswordChange : public platform::PasswordChangeService {
  public:
+  bool NeedsParentWindow() const override { return M().password_change_needs_parent; }
   void ChangePassword(std::intptr_t parent_window) override { M().changes.push_back(parent_window); }
 };
 

@@ -17,8 +17,8 @@ std::uint64_t platform::TickCount() {
 void platform::Sleep(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000};
-  // A signal cuts the sleep short; the rest is still owed.
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  // A signal cuts the sleep short; the rest is still owed, unless it asked us to end.
+  while (nanosleep(&left, &left) != 0 && errno == EINTR && !EndRequested()) {
   }
 }
 

@@ -67,6 +67,7 @@ void TakePosted() {
   for (const Message& message : taken) {
     if (!x11::HandleSequencerMessage(message)) g_queue.push_back(message);
   }
+  if (x11::TakeEndRequest()) g_queue.push_back(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
 }
 
 struct Click {
@@ -185,6 +186,7 @@ bool Translate(XEvent& event, Message& message) {
     x11::NoteShmCompletion(event);
     return false;
   }
+  if (x11::IsWatchedWindow(event.xany.window)) return x11::TranslateWatchedEvent(event, message);
   if (event.xany.window == x11::g_x.root) {
     x11::NoteForeignStacking(event);
     return false;
@@ -237,16 +239,20 @@ void x11::ReleaseMessages() {
 
 void x11::PrepareToPost() { MakeWakePipe(); }
 
+void x11::WakeLoop() {
+  if (g_posted.wake_write >= 0) {
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t ignored = write(g_posted.wake_write, &wake, 1);
+  }
+}
+
 void platform::PostMessage(const Message& message) {
   MakeWakePipe();
   {
     std::lock_guard<std::mutex> hold(g_posted.lock);
     g_posted.messages.push_back(message);
   }
-  if (g_posted.wake_write >= 0) {
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t ignored = write(g_posted.wake_write, &wake, 1);
-  }
+  x11::WakeLoop();
 }
 
 void x11::QueuePaint(Window window) {

@@ -1,5 +1,7 @@
 #include <X11/Xlib.h>
 
+#include <unordered_set>
+
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
@@ -17,7 +19,50 @@ bool Attributes(platform::WindowHandle window, XWindowAttributes& attributes) {
   return trap.Finish() && status;
 }
 
+// The host windows whose exposures, size changes and end come to us as messages.
+std::unordered_set<Window> g_watched;
+
 }  // namespace
+
+platform::WindowHandle platform::ScreenRootWindow() { return x11::g_x.root; }
+
+// Another client's window takes our event selection beside its owner's; ours adds to
+// whatever we had selected on it before.
+bool platform::WatchForeignWindow(WindowHandle window) {
+  XWindowAttributes attributes;
+  if (!Attributes(window, attributes)) return false;
+  x11::ErrorTrap trap;
+  XSelectInput(x11::g_x.display, static_cast<Window>(window),
+               attributes.your_event_mask | ExposureMask | StructureNotifyMask);
+  if (!trap.Finish()) return false;
+  g_watched.insert(static_cast<Window>(window));
+  return true;
+}
+
+bool x11::IsWatchedWindow(Window window) { return g_watched.count(window) != 0; }
+
+bool x11::TranslateWatchedEvent(const XEvent& event, platform::Message& message) {
+  const Window window = event.xany.window;
+  message = platform::Message{window, 0, 0, 0};
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) QueuePaint(window);
+      return false;
+    case ConfigureNotify:
+      // What was asked about its size and depth is out of date.
+      ForgetForeignWindow(window);
+      message.message = platform::WM_SIZE;
+      message.lparam = platform::MakePointParam(event.xconfigure.width, event.xconfigure.height);
+      return true;
+    case DestroyNotify:
+      g_watched.erase(window);
+      ForgetForeignWindow(window);
+      message.message = platform::WM_DESTROY;
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool platform::WindowExists(WindowHandle window) {
   XWindowAttributes attributes;

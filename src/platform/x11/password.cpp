@@ -49,8 +49,4 @@ bool platform::VerifyPassword(WindowHandle) {
   throw std::logic_error("The desktop has no password dialog of its own");
 }
 
-std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {
-  return nullptr;
-}
-
 }  // namespace zendrel

@@ -101,6 +101,11 @@ void DiscardPaint(Window window);
 // Frees what the text drawing made for a drawable that goes away.
 void ForgetDrawable(Drawable drawable);
 
+// A foreign window that WatchForeignWindow watches, and what its events become: true
+// with a message to queue; paints are queued here.
+bool IsWatchedWindow(Window window);
+bool TranslateWatchedEvent(const XEvent& event, platform::Message& message);
+
 // Queues a WM_PAINT unless one is already waiting for the window.
 void QueuePaint(Window window);
 // What the loop does between messages for the windows: grabs that another client held,
@@ -113,6 +118,10 @@ void NoteForeignStacking(const XEvent& event);
 void NoteShmCompletion(const XEvent& event);
 // Makes what posting needs, before a thread that posts begins.
 void PrepareToPost();
+// Wakes the loop's wait; safe in a signal handler.
+void WakeLoop();
+// True once for a request to end from outside that has come.
+bool TakeEndRequest();
 // Takes a message that the sequencer posted to itself; false for any other.
 bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
