@@ -20,14 +20,8 @@ constexpr int kClientHeight = 240;
 
 constexpr const char* kCreditLine = "by the Zendrel Saver team";
 
-Font Arial(int height) {
-  Font font;
-  font.Name = "Arial";
-  font.Height = height;
-  font.Bold = true;
-  font.Italic = true;
-  return font;
-}
+// Every label of the dialog is in Arial, bold and italic.
+Font Arial(int height) { return FontOf("Arial", height, true, true); }
 
 constexpr Alignment kCentre = Alignment::taCenter;
 constexpr Alignment kRight = Alignment::taRightJustify;

@@ -22,6 +22,15 @@ void Place(Label& label, const Font& font, int left, int top, int width, int hei
 
 }  // namespace
 
+Font FontOf(const char* name, int height, bool bold, bool italic) {
+  Font font;
+  font.Name = name;
+  font.Height = height;
+  font.Bold = bold;
+  font.Italic = italic;
+  return font;
+}
+
 LabelPair::LabelPair(Form& parent, const Font& font, int front_left, int front_top, int width,
                      int height, int d, Alignment alignment, bool wrap)
     : Shadow(parent), Front(parent) {

@@ -18,6 +18,9 @@ constexpr Rgb HoverColor{255, 128, 0};
 // The maker's web page, which both dialogs open.
 extern const char* const WebPageAddress;
 
+// A label font of the dialogs; the dialogs give it its colour.
+Font FontOf(const char* name, int height, bool bold, bool italic);
+
 // A front label and its shadow, d pixels down and to the right, below it in the
 // stacking order: the shadow is made first.
 struct LabelPair {

@@ -16,15 +16,6 @@ namespace {
 constexpr int kClientLeft = 318, kClientTop = 182, kClientWidth = 320, kClientHeight = 400;
 constexpr int kEmblemLeft = 70, kEmblemTop = 292;
 
-Font FontOf(const char* name, int height, bool bold, bool italic) {
-  Font font;
-  font.Name = name;
-  font.Height = height;
-  font.Bold = bold;
-  font.Italic = italic;
-  return font;
-}
-
 // The page's address without its scheme and the slash at its end.
 std::string DomainOf(std::string_view address) {
   const std::size_t scheme = address.find("://");

@@ -17,15 +17,6 @@ const char* const kChecking = "Checking the password...";
 const char* const kWrong = "Wrong password.";
 const char* const kCannotCheck = "The password cannot be checked.";
 
-Font FontOf(const char* name, int height, bool bold, bool italic) {
-  Font font;
-  font.Name = name;
-  font.Height = height;
-  font.Bold = bold;
-  font.Italic = italic;
-  return font;
-}
-
 // The UTF-8 bytes of a code point; 0 for one that has none.
 std::size_t EncodeUtf8(std::uint32_t c, char (&out)[4]) {
   if (c < 0x80) {
