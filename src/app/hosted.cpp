@@ -44,9 +44,6 @@ platform::WindowHandle ParseWindowId(const std::string& text) {
   return value;
 }
 
-int LowWord(std::intptr_t value) { return static_cast<int>(value & 0xFFFF); }
-int HighWord(std::intptr_t value) { return static_cast<int>((value >> 16) & 0xFFFF); }
-
 // The hosted run: a hidden form of ours that owns the player and the timer (the
 // player's notifications come to a window of ours), and the host's messages.
 class THostedSaver : public Form {
@@ -114,7 +111,8 @@ class THostedSaver : public Form {
         platform::DrawBitmap(host_, 0, 0, RowsOf(*ScreenBackground));
         break;
       case platform::WM_SIZE: {
-        const int width = LowWord(message.lparam), height = HighWord(message.lparam);
+        const int width = platform::LowWord(message.lparam);
+        const int height = platform::HighWord(message.lparam);
         if (width <= 0 || height <= 0 || (width == ScreenWidth && height == ScreenHeight)) break;
         FitTo(width, height);
         platform::InvalidateWindow(host_);

@@ -77,6 +77,15 @@ constexpr std::intptr_t MakePointParam(int x, int y) {
   return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
                                     static_cast<std::uint32_t>(x & 0xFFFF));
 }
+// The signed x and y of a mouse message's lParam, as GET_X_LPARAM and GET_Y_LPARAM read
+// them: a point left of or above the window is negative.
+constexpr int PointParamX(std::intptr_t lparam) { return static_cast<std::int16_t>(lparam & 0xFFFF); }
+constexpr int PointParamY(std::intptr_t lparam) {
+  return static_cast<std::int16_t>((lparam >> 16) & 0xFFFF);
+}
+// The unsigned low and high words, as LOWORD and HIWORD read them (WM_SIZE's sizes).
+constexpr int LowWord(std::intptr_t value) { return static_cast<int>(value & 0xFFFF); }
+constexpr int HighWord(std::intptr_t value) { return static_cast<int>((value >> 16) & 0xFFFF); }
 
 // ---- Display -------------------------------------------------------------------
 

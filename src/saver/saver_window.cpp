@@ -26,8 +26,8 @@ bool AsksToClose(const platform::Message& message) {
   switch (message.message) {
     case platform::WM_MOUSEMOVE: {
       // Signed words: a monitor left of or above the primary one has negative positions.
-      const int x = static_cast<std::int16_t>(message.lparam & 0xFFFF);
-      const int y = static_cast<std::int16_t>((message.lparam >> 16) & 0xFFFF);
+      const int x = platform::PointParamX(message.lparam);
+      const int y = platform::PointParamY(message.lparam);
       return std::abs(x - StartCursorPos.x) > kMouseSlack ||
              std::abs(y - StartCursorPos.y) > kMouseSlack;
     }

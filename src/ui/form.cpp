@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "ui/application.h"
+#include "ui/exception.h"
 #include "ui/label.h"
 #include "ui/media_player.h"
 
@@ -13,8 +15,6 @@ namespace {
 
 platform::Box ToBox(const Rect& r) { return platform::Box{r.left, r.top, r.right, r.bottom}; }
 
-int LowWord(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
-int HighWord(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
 
 }  // namespace
 
@@ -52,21 +52,16 @@ void Form::SetCaption(const std::string& caption) {
 void Form::Show() {
   if (visible_) return;
   visible_ = true;
-  std::exception_ptr failure;
+  std::optional<Exception> failure;
   if (OnShow) {
     try {
       OnShow();
-    } catch (const std::exception&) {
-      failure = std::current_exception();
+    } catch (const std::exception& error) {
+      failure.emplace(error.what());
     }
   }
   platform::SetWindowVisible(handle_, true);
-  if (!failure) return;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    Application::Instance().HandleException(error);
-  }
+  if (failure) Application::Instance().HandleException(*failure);
 }
 
 void Form::Hide() {
@@ -173,7 +168,7 @@ void Form::Dispatch(const platform::Message& message) {
 }
 
 void Form::DispatchMouse(const platform::Message& message) {
-  const int x = LowWord(message.lparam), y = HighWord(message.lparam);
+  const int x = platform::PointParamX(message.lparam), y = platform::PointParamY(message.lparam);
   Label* label = captured_ != nullptr ? captured_ : LabelAt(x, y);
   const std::uint32_t kind = message.message;
   const bool double_click = kind == platform::WM_LBUTTONDBLCLK;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -42,8 +43,12 @@ struct Posted {
   std::mutex lock;
   std::deque<Message> messages;
   int wake_read = -1, wake_write = -1;
+  // Set with every wake, so that a loop step with nothing posted costs no system call;
+  // lock-free, as a signal handler sets it too.
+  std::atomic<bool> woken{false};
 };
 Posted g_posted;
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 
 // Made once, before any other thread can post.
 void MakeWakePipe() {
@@ -55,6 +60,7 @@ void MakeWakePipe() {
 }
 
 void TakePosted() {
+  if (!g_posted.woken.exchange(false)) return;
   char drained[64];
   while (g_posted.wake_read >= 0 && read(g_posted.wake_read, drained, sizeof drained) > 0) {
   }
@@ -240,6 +246,7 @@ void x11::ReleaseMessages() {
 void x11::PrepareToPost() { MakeWakePipe(); }
 
 void x11::WakeLoop() {
+  g_posted.woken.store(true);
   if (g_posted.wake_write >= 0) {
     const char wake = 1;
     [[maybe_unused]] const ssize_t ignored = write(g_posted.wake_write, &wake, 1);
