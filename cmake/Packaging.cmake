@@ -26,9 +26,24 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 
+# The maintainer scripts keep the mode on XScreenSaver's list of every user; the trigger
+# runs them again whenever a package changes that list.
+include(GNUInstallDirs)
+set(ZENDREL_XSCREENSAVER_LIST
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/zendrel-saver/xscreensaver-list)
+foreach(script IN ITEMS postinst prerm)
+  configure_file(${CMAKE_SOURCE_DIR}/data/debian/${script}.in
+    ${CMAKE_BINARY_DIR}/deb-control/${script} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                     WORLD_READ WORLD_EXECUTE)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/data/debian/triggers ${CMAKE_BINARY_DIR}/deb-control/triggers
+  COPYONLY)
 # Every file the package puts under /etc is a conffile: the list is made from what was
 # installed, so a rule added elsewhere needs nothing here.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb-control/conffiles)
+set(CPACK_ZENDREL_CONFFILES ${CMAKE_BINARY_DIR}/deb-control/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb-control/postinst
+  ${CMAKE_BINARY_DIR}/deb-control/prerm ${CMAKE_BINARY_DIR}/deb-control/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebConffiles.cmake)
 

@@ -137,9 +137,13 @@ std::optional<HostRequest> FindHostRequest(const std::vector<std::string>& argum
                                            const char* xscreensaver_window) {
   bool root = false;
   const std::string* window_id = nullptr;
+  // XScreenSaver writes its modes' options with two dashes, as "--root".
+  const auto is_option = [](const std::string& argument, const char* name) {
+    return argument == std::string("-") + name || argument == std::string("--") + name;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "-root") root = true;
-    if (arguments[i] == "-window-id") {
+    if (is_option(arguments[i], "root")) root = true;
+    if (is_option(arguments[i], "window-id")) {
       if (i + 1 == arguments.size()) throw EConvertError("-window-id needs a window id");
       window_id = &arguments[++i];
     }

@@ -122,6 +122,8 @@ TEST(HostRequest, FromTheArgumentsAndTheDaemonsVariable) {
       {{"-root"}, "0x2a00007", HostRequest{false, 0x2a00007}},
       {{"-root", "-window-id", "1234"}, "0x2a00007", HostRequest{false, 1234}},
       {{"-window-id", "0X1f"}, nullptr, HostRequest{false, 31}},
+      {{"--root"}, nullptr, HostRequest{true, 0}},
+      {{"--root", "--window-id", "77"}, nullptr, HostRequest{false, 77}},
       {{"-window-id", "4294967295"}, nullptr, HostRequest{false, 4294967295u}},
       {{}, "77", HostRequest{false, 77}},
       {{"-ROOT"}, nullptr, std::nullopt},
@@ -141,6 +143,7 @@ TEST(HostRequest, BadWindowIdsAreErrors) {
     const char* variable;
   } cases[] = {
       {{"-window-id"}, nullptr},         {{"-window-id", ""}, nullptr},
+      {{"--window-id"}, nullptr},
       {{"-window-id", "0"}, nullptr},    {{"-window-id", "0x"}, nullptr},
       {{"-window-id", "12a"}, nullptr},  {{"-window-id", "0xfg"}, nullptr},
       {{"-window-id", "-5"}, nullptr},   {{"-window-id", "4294967296"}, nullptr},
