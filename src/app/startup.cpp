@@ -43,8 +43,10 @@ bool TooFewColours() {
   return std::exp(bits * std::log(2.0)) < 257;
 }
 
+void DeleteMusicFile() { platform::DeleteFileQuietly(GetTempDir() + kMusicFileName); }
+
 void ExitSequence() {
-  platform::DeleteFileQuietly(GetTempDir() + kMusicFileName);
+  DeleteMusicFile();
   FreeScene();
 }
 
@@ -82,6 +84,8 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   SetUpScene();
   LoadSettings();
   if (line.mode == rmPreview) return RunPreview(line.second);
+  // The display can go before the loop ends: the exit sequence's file goes all the same.
+  platform::SetDisplayLostAction(DeleteMusicFile);
   if (host) {
     const int exit_code = RunHosted(host->root ? platform::ScreenRootWindow() : host->window);
     ExitSequence();

@@ -97,6 +97,10 @@ bool OpenDisplay(std::string& reason);
 // is destroyed first.
 void CloseDisplay();
 
+// Run when the connection to the display is lost under the program, which then ends at
+// once with exit code 1: what must not be left behind. It must not use the display.
+void SetDisplayLostAction(void (*action)());
+
 // The primary screen's size in pixels.
 ScreenSize GetScreenSize();
 

@@ -377,6 +377,35 @@ TEST_F(ProgramRun, ConfigureOnlyRunStillDeletesTheMusicFile) {
   EXPECT_EQ(Run({"/c"}), 0);  // and without a file there is nothing to report
 }
 
+// A display lost under a run still takes the music file with it; the modes without the
+// exit sequence, and a second instance, leave it alone.
+TEST_F(ProgramRun, LostDisplayDeletesTheMusicFileOnlyWhereTheExitSequenceWould) {
+  const struct {
+    std::vector<std::string> arguments;
+    platform::InstanceLock lock;
+    bool deletes;
+  } cases[] = {
+      {{"/s"}, platform::InstanceLock::kAcquired, true},
+      {{"/c"}, platform::InstanceLock::kAcquired, true},
+      {{"/s"}, platform::InstanceLock::kAlreadyRunning, false},
+      {{"/p", "1"}, platform::InstanceLock::kAcquired, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.arguments[0]);
+    headless::SetInstanceLock(c.lock);
+    At(100, platform::WM_KEYDOWN, 'A');
+    At(100, platform::WM_CLOSE);
+    Run(c.arguments);
+    void (*action)() = headless::DisplayLostAction();
+    ASSERT_EQ(action != nullptr, c.deletes);
+    if (!action) continue;
+    std::ofstream(TempFile()) << "left by the run";
+    action();
+    EXPECT_FALSE(std::filesystem::exists(TempFile()));
+  }
+}
+
 TEST_F(ProgramRun, PasswordChangeCallsTheServiceOnlyWhereThereIsOne) {
   EXPECT_EQ(Run({"/a", "1234"}), 0);
   EXPECT_EQ(Run({"/a"}), 0);  // without a service a bad handle goes unnoticed

@@ -35,10 +35,15 @@ int OnError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+void (*g_display_lost_action)() = nullptr;
+
+// Nothing more can be drawn or asked, and the forms cannot be put away on a dead
+// connection: the action, then an end that runs no destructor that would touch it.
 [[noreturn]] int OnIoError(Display* display) {
   std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
                DisplayString(display));
-  std::exit(1);
+  if (g_display_lost_action) g_display_lost_action();
+  std::_Exit(1);
 }
 
 // The extension can be there and still refuse our segments, as for a client on
@@ -199,6 +204,8 @@ void platform::CloseDisplay() {
   XCloseDisplay(x.display);
   x11::g_x = x11::Connection{};
 }
+
+void platform::SetDisplayLostAction(void (*action)()) { g_display_lost_action = action; }
 
 bool platform::OpenDisplay(std::string& reason) {
   if (x11::g_x.display) return true;
