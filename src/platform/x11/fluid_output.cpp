@@ -26,10 +26,14 @@ constexpr const char* kSoundFonts[] = {
 constexpr const char* kDesktopDrivers[] = {"pipewire", "pulseaudio", "alsa"};
 
 const FluidLibrary* g_fluid = nullptr;
-// What FluidSynth last reported as an error, for the texts of our errors.
-std::string g_fluid_error;
+// What FluidSynth last reported as an error, for the texts of our errors. Made at its
+// first use: the check before an open runs before the program's globals are made.
+std::string& FluidError() {
+  static std::string error;
+  return error;
+}
 
-void KeepFluidError(int, const char* message, void*) { g_fluid_error = message ? message : ""; }
+void KeepFluidError(int, const char* message, void*) { FluidError() = message ? message : ""; }
 
 bool Exists(const std::string& path) {
   struct stat status {};
@@ -86,8 +90,8 @@ const FluidLibrary* OpenFluid(std::string& error) {
 const FluidLibrary& Fluid() { return *g_fluid; }
 
 MciFailure Failure(std::uint32_t error, std::string detail) {
-  if (!g_fluid_error.empty()) detail += " (" + g_fluid_error + ")";
-  g_fluid_error.clear();
+  if (!FluidError().empty()) detail += " (" + FluidError() + ")";
+  FluidError().clear();
   return {error, std::move(detail)};
 }
 
@@ -105,6 +109,7 @@ FluidPtr<fluid_settings_t> MakeSettings() {
   // Our ears, not a MIDI keyboard: nothing listens for input or a shell.
   Fluid().fluid_settings_setint(settings.get(), "midi.autoconnect", 0);
   Fluid().fluid_settings_setint(settings.get(), "synth.reverb.active", 1);
+  Fluid().fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
   if (const char* file = std::getenv("ZENDREL_AUDIO_FILE"); file && *file) {
     Fluid().fluid_settings_setstr(settings.get(), "audio.file.name", file);
   }

@@ -33,7 +33,8 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// The checking process: runs before main, answers "error\ndetail" and ends.
+// The checking process: runs before main, and so before the program's globals are made;
+// answers "error\ndetail" and ends.
 __attribute__((constructor)) void AnswerIfChecking(int argc, char** argv, char**) {
   const char* answer = std::getenv(kAnswerVariable);
   if (!answer || argc != 2) return;
