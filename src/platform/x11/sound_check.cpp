@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -21,6 +22,8 @@ namespace {
 // Set only in the environment of the checking process: the descriptor for its answer.
 constexpr const char* kAnswerVariable = "ZENDREL_SOUND_CHECK_FD";
 constexpr int kAnswerFd = 3;
+// Its name, which the program itself never has.
+constexpr std::string_view kCheckName = "zendrel-saver-sound-check";
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -37,7 +40,7 @@ bool WriteAll(int fd, const std::string& text) {
 // answers "error\ndetail" and ends.
 __attribute__((constructor)) void AnswerIfChecking(int argc, char** argv, char**) {
   const char* answer = std::getenv(kAnswerVariable);
-  if (!answer || argc != 2) return;
+  if (!answer || argc != 2 || argv[0] != kCheckName) return;
   const int fd = std::atoi(answer);
   const MciFailure outcome = CheckPlayable(argv[1]);
   _exit(WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
@@ -60,7 +63,7 @@ MciFailure CheckPlayableApart(const std::string& element) {
   std::vector<char*> environment;
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
-  std::string name = "zendrel-saver";
+  std::string name(kCheckName);
   std::string file = element;
   char* arguments[] = {name.data(), file.data(), nullptr};
 
