@@ -21,8 +21,10 @@ It runs full screen (zendrel-saver /s), draws a preview into another program's
 window, and serves as a display mode of XScreenSaver. A small dialog
 (zendrel-saver /c) switches the music on or off.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# FluidSynth is loaded with dlopen, which dpkg-shlibdeps cannot see: its entry in the
+# shlibs file of libfluidsynth3 is named here by hand.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation, fonts-dejavu-core")
+  "libfluidsynth3 (>= 2.3.1), timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 

@@ -1,22 +1,18 @@
 // The MIDI sequencer on FluidSynth, driven as MCI drives a device.
-#include <fluidsynth.h>
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/mci_notify.h"
 #include "platform/platform.h"
+#include "platform/x11/fluid_output.h"
+#include "platform/x11/sound_check.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -28,50 +24,19 @@ using platform::MciDevice;
 // Posted by the synthesiser's thread when a play has reached the end of the piece.
 constexpr std::uint32_t kPlayEnded = 0x8000 + 0x3B9;
 
-constexpr const char* kSoundFonts[] = {
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/soundfonts/default.sf2",
-    "/usr/share/soundfonts/FluidR3_GM.sf2",
-};
-// Tried in this order where no driver is asked for: the desktop's sound servers first.
-constexpr const char* kDesktopDrivers[] = {"pipewire", "pulseaudio", "alsa"};
-
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::string SoundFontPath() {
-  if (const char* chosen = std::getenv("ZENDREL_SOUNDFONT"); chosen && *chosen) return chosen;
-  for (const char* path : kSoundFonts) {
-    if (Exists(path)) return path;
-  }
-  return {};
-}
-
-// What FluidSynth last reported as an error, for the texts of our errors.
-std::string g_fluid_error;
 std::map<std::uint32_t, std::string> g_error_details;  // the latest of each code
 
-void KeepFluidError(int, const char* message, void*) { g_fluid_error = message ? message : ""; }
-
-std::uint32_t Fail(std::uint32_t error, std::string detail) {
-  if (!g_fluid_error.empty()) detail += " (" + g_fluid_error + ")";
-  g_error_details[error] = detail;
-  g_fluid_error.clear();
-  return error;
+std::uint32_t Keep(x11::MciFailure failure) {
+  if (failure.error != 0) g_error_details[failure.error] = std::move(failure.detail);
+  return failure.error;
 }
 
-struct FluidDeleter {
-  void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
-  void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
-  void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
-  void operator()(fluid_audio_driver_t* p) const { delete_fluid_audio_driver(p); }
-};
+std::uint32_t Fail(std::uint32_t error, std::string detail) {
+  return Keep(x11::Failure(error, std::move(detail)));
+}
+
 template <class T>
-using Fluid = std::unique_ptr<T, FluidDeleter>;
+using Fluid = x11::FluidPtr<T>;
 
 // The synthesiser and its sound output; made at the first play, so that a saver whose
 // music stays off holds no sound font and keeps no sound device busy.
@@ -105,66 +70,10 @@ Device* Find(MciDevice device) {
   return found == g_devices.end() ? nullptr : found->second.get();
 }
 
-Fluid<fluid_settings_t> MakeSettings() {
-  Fluid<fluid_settings_t> settings(new_fluid_settings());
-  if (!settings) return settings;
-  // Our ears, not a MIDI keyboard: nothing listens for input or a shell.
-  fluid_settings_setint(settings.get(), "midi.autoconnect", 0);
-  fluid_settings_setint(settings.get(), "synth.reverb.active", 1);
-  if (const char* file = std::getenv("ZENDREL_AUDIO_FILE"); file && *file) {
-    fluid_settings_setstr(settings.get(), "audio.file.name", file);
-  }
-  return settings;
-}
-
-void NoteOption(void* data, const char*, const char* option) {
-  auto* wanted = static_cast<std::pair<const std::string*, bool>*>(data);
-  if (*wanted->first == option) wanted->second = true;
-}
-
-bool DriverBuiltIn(fluid_settings_t* settings, const std::string& name) {
-  std::pair<const std::string*, bool> wanted{&name, false};
-  fluid_settings_foreach_option(settings, "audio.driver", &wanted, NoteOption);
-  return wanted.second;
-}
-
-bool HasSoundCard() {
-  DIR* folder = opendir("/dev/snd");
-  if (!folder) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(folder)) {
-    if (std::string_view(entry->d_name).substr(0, 3) == "pcm") found = true;
-  }
-  closedir(folder);
-  return found;
-}
-
-// The sound output, on the driver asked for or the first of the desktop's that works.
-Fluid<fluid_audio_driver_t> MakeDriver(fluid_settings_t* settings, fluid_synth_t* synth,
-                                       std::string& tried) {
-  std::vector<std::string> drivers;
-  if (const char* chosen = std::getenv("ZENDREL_AUDIO_DRIVER"); chosen && *chosen) {
-    drivers.push_back(chosen);
-  } else {
-    drivers.assign(std::begin(kDesktopDrivers), std::end(kDesktopDrivers));
-  }
-  for (const std::string& name : drivers) {
-    if (!tried.empty()) tried += ", ";
-    tried += name;
-    if (!DriverBuiltIn(settings, name)) continue;
-    // ALSA reports a missing card on standard error by itself; ask it only where there is one.
-    if (name == "alsa" && !HasSoundCard()) continue;
-    if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK) continue;
-    Fluid<fluid_audio_driver_t> driver(new_fluid_audio_driver(settings, synth));
-    if (driver) return driver;
-  }
-  return nullptr;
-}
-
 int OnTick(void* data, int tick) {
   auto* device = static_cast<Device*>(data);
   fluid_player_t* player = device->engine->player.get();
-  if (tick >= fluid_player_get_total_ticks(player) && !device->end_posted.exchange(true)) {
+  if (tick >= x11::Fluid().fluid_player_get_total_ticks(player) && !device->end_posted.exchange(true)) {
     platform::PostMessage(platform::Message{0, kPlayEnded, 0, static_cast<std::intptr_t>(device->id)});
   }
   return FLUID_OK;
@@ -172,22 +81,25 @@ int OnTick(void* data, int tick) {
 
 std::uint32_t StartEngine(Device& device) {
   if (device.engine) return 0;
+  std::string unloaded;
+  if (!x11::OpenFluid(unloaded)) return Keep({platform::MCIERR_NO_AUDIO_OUTPUT, unloaded});
+  const x11::FluidLibrary& fluid = x11::Fluid();
   auto engine = std::make_unique<Engine>();
-  engine->settings = MakeSettings();
+  engine->settings = x11::MakeSettings();
   if (!engine->settings) return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "FluidSynth could not start");
-  engine->synth.reset(new_fluid_synth(engine->settings.get()));
+  engine->synth.reset(fluid.new_fluid_synth(engine->settings.get()));
   if (!engine->synth) return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "FluidSynth could not start");
-  if (fluid_synth_sfload(engine->synth.get(), device.sound_font.c_str(), 1) == FLUID_FAILED) {
+  if (fluid.fluid_synth_sfload(engine->synth.get(), device.sound_font.c_str(), 1) == FLUID_FAILED) {
     return Fail(platform::MCIERR_NO_SOUND_FONT, "The sound font " + device.sound_font + " could not be loaded");
   }
-  engine->player.reset(new_fluid_player(engine->synth.get()));
+  engine->player.reset(fluid.new_fluid_player(engine->synth.get()));
   if (!engine->player ||
-      fluid_player_add_mem(engine->player.get(), device.piece.data(), device.piece.size()) != FLUID_OK) {
+      fluid.fluid_player_add_mem(engine->player.get(), device.piece.data(), device.piece.size()) != FLUID_OK) {
     return Fail(platform::MCIERR_INVALID_FILE, "FluidSynth could not take the piece");
   }
-  fluid_player_set_tick_callback(engine->player.get(), OnTick, &device);
+  fluid.fluid_player_set_tick_callback(engine->player.get(), OnTick, &device);
   std::string tried;
-  engine->driver = MakeDriver(engine->settings.get(), engine->synth.get(), tried);
+  engine->driver = x11::MakeDriver(engine->settings.get(), engine->synth.get(), tried);
   if (!engine->driver) {
     return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "No audio output could be made (tried " + tried + ")");
   }
@@ -195,22 +107,10 @@ std::uint32_t StartEngine(Device& device) {
   return 0;
 }
 
-// Whether sound can be made at all, without keeping anything of it.
-std::uint32_t ProbeAudioOutput() {
-  Fluid<fluid_settings_t> settings = MakeSettings();
-  Fluid<fluid_synth_t> synth(settings ? new_fluid_synth(settings.get()) : nullptr);
-  if (!synth) return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "FluidSynth could not start");
-  std::string tried;
-  if (!MakeDriver(settings.get(), synth.get(), tried)) {
-    return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "No audio output could be made (tried " + tried + ")");
-  }
-  return 0;
-}
-
 void Silence(Device& device) {
   if (!device.engine) return;
-  fluid_player_stop(device.engine->player.get());
-  fluid_synth_all_notes_off(device.engine->synth.get(), -1);
+  x11::Fluid().fluid_player_stop(device.engine->player.get());
+  x11::Fluid().fluid_synth_all_notes_off(device.engine->synth.get(), -1);
 }
 
 }  // namespace
@@ -230,24 +130,12 @@ bool x11::HandleSequencerMessage(const platform::Message& message) {
 std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window, bool notify,
                                 MciDevice& device) {
   x11::PrepareToPost();
-  fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
-  fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
-  for (const int quiet : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(quiet, nullptr, nullptr);
   std::ifstream file(element, std::ios::binary);
   if (!file) return Fail(MCIERR_FILE_NOT_FOUND, "The music file " + element + " cannot be read");
   auto opened = std::make_unique<Device>();
   opened->piece.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (!fluid_is_midifile(element.c_str())) {
-    return Fail(MCIERR_INVALID_FILE, "The music file " + element + " is not a Standard MIDI File");
-  }
-  opened->sound_font = SoundFontPath();
-  if (opened->sound_font.empty()) {
-    return Fail(MCIERR_NO_SOUND_FONT, "No General MIDI sound font was found (set ZENDREL_SOUNDFONT)");
-  }
-  if (!fluid_is_soundfont(opened->sound_font.c_str())) {
-    return Fail(MCIERR_NO_SOUND_FONT, "The sound font " + opened->sound_font + " cannot be read");
-  }
-  if (const std::uint32_t error = ProbeAudioOutput()) return error;
+  if (const std::uint32_t error = Keep(x11::CheckPlayableApart(element))) return error;
+  opened->sound_font = x11::SoundFontPath();
   opened->id = g_next_device++;
   device = opened->id;
   g_devices.emplace(device, std::move(opened));
@@ -284,7 +172,7 @@ std::uint32_t platform::MciSeekToStart(MciDevice device) {
     found->playing = false;
     g_notifications.Interrupted(device);
   }
-  if (found->engine) fluid_player_seek(found->engine->player.get(), 0);
+  if (found->engine) x11::Fluid().fluid_player_seek(found->engine->player.get(), 0);
   found->at_end = false;
   return 0;
 }
@@ -296,7 +184,7 @@ std::uint32_t platform::MciPlay(MciDevice device, WindowHandle window, bool noti
   // At the end there is nothing left to play until a seek.
   if (!found->at_end) {
     found->end_posted = false;
-    if (fluid_player_play(found->engine->player.get()) != FLUID_OK) {
+    if (x11::Fluid().fluid_player_play(found->engine->player.get()) != FLUID_OK) {
       return Fail(MCIERR_INVALID_FILE, "FluidSynth could not play the piece");
     }
     found->playing = true;
