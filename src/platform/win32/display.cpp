@@ -58,6 +58,9 @@ void platform::CloseDisplay() {
   g_open = false;
 }
 
+// The desktop does not go away under a Windows program: the session ends it instead.
+void platform::SetDisplayLostAction(void (*)()) {}
+
 platform::ScreenSize platform::GetScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
