@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/hosted.h"
+#include "app/preview.h"
 #include "app/run_mode.h"
 #include "reference.h"
 #include "ui/exception.h"
@@ -97,10 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(line.first == first && line.second == second);
   Require(line.mode == ExpectedMode(first));
 
+  // What each mode converts: the preview's window, the password change's parent
+  // window, the daemon's request of the saver.
+  switch (line.mode) {
+    case zendrel::rmPreview:
+      try {
+        Require(zendrel::PreviewWindow(line.second) <= 0xFFFFFFFFu);
+      } catch (const zendrel::EConvertError&) {
+      }
+      break;
+    case zendrel::rmChangePassword:
+      CheckStrToInt(line.second);
+      break;
+    case zendrel::rmSaver:
+      // The last argument stands in for $XSCREENSAVER_WINDOW, which holds no NUL either.
+      CheckHostRequest(arguments, nullptr);
+      if (!arguments.empty()) CheckHostRequest(arguments, arguments.back().c_str());
+      break;
+    case zendrel::rmConfigure:
+      break;
+  }
   for (const std::string& argument : arguments) CheckStrToInt(argument);
-  CheckStrToInt(line.second);
-  // The last argument stands in for $XSCREENSAVER_WINDOW, which holds no NUL either.
-  CheckHostRequest(arguments, nullptr);
-  if (!arguments.empty()) CheckHostRequest(arguments, arguments.back().c_str());
   return 0;
 }
