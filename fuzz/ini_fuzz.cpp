@@ -1,16 +1,20 @@
 // Any text and names: reading never fails, and a write changes the one value alone. The
 // input is the section, the key and the value on its first three lines, then the text.
+// A plain model of what a reader sees in a text checks both the reader and the writer.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/x11/ini_file.h"
+#include "reference.h"
 
 namespace {
+
+using zendrel::fuzz::Require;
 
 std::string_view TakeLine(std::string_view& input) {
   const std::size_t end = input.find('\n');
@@ -19,16 +23,62 @@ std::string_view TakeLine(std::string_view& input) {
   return line;
 }
 
+std::string_view Trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Lower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return result;
+}
+
+// What a reader sees: of each section name the first section, of each key in it the
+// first entry; names in lower case, values trimmed.
+using Values = std::map<std::string, std::map<std::string, std::string>>;
+
+Values Model(std::string_view text) {
+  Values values;
+  std::map<std::string, std::string>* section = nullptr;
+  while (!text.empty()) {
+    std::string_view line = TakeLine(text);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view content = Trim(line);
+    if (content.empty() || content.front() == ';') continue;
+    if (content.front() == '[') {
+      const std::size_t close = content.find(']');
+      if (close == std::string_view::npos) continue;
+      const auto [at, added] = values.try_emplace(Lower(Trim(content.substr(1, close - 1))));
+      section = added ? &at->second : nullptr;
+      continue;
+    }
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos || section == nullptr) continue;
+    section->try_emplace(Lower(Trim(content.substr(0, equals))),
+                         std::string(Trim(content.substr(equals + 1))));
+  }
+  return values;
+}
+
+// Whether a write can keep the names and the value so that they read back the same.
+bool Storable(std::string_view section, std::string_view key, std::string_view value) {
+  for (const std::string_view part : {section, key, value}) {
+    if (part.find_first_of("\r\n") != std::string_view::npos || Trim(part) != part) return false;
+  }
+  return section.find(']') == std::string_view::npos && !key.empty() &&
+         key.find('=') == std::string_view::npos && key.front() != ';' && key.front() != '[';
+}
+
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
   for (const zendrel::x11::IniLine& line : zendrel::x11::SplitIniLines(text)) {
     lines.push_back(line.text);
   }
   return lines;
-}
-
-void Require(bool condition) {
-  if (!condition) std::abort();
 }
 
 // The old lines are all in the new text in their order: one of them changed in place,
@@ -55,15 +105,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view section = TakeLine(input), key = TakeLine(input),
                          value = TakeLine(input), text = input;
 
+  const Values before = Model(text);
+  const auto seen_section = before.find(Lower(section));
   bool section_found = false;
   const std::optional<std::string> old_value =
       zendrel::x11::ReadIniValue(text, section, key, section_found);
-  Require(!old_value || section_found);
+  Require(section_found == (seen_section != before.end()));
+  if (seen_section != before.end()) {
+    const auto seen_key = seen_section->second.find(Lower(key));
+    Require(old_value == (seen_key == seen_section->second.end()
+                              ? std::nullopt
+                              : std::optional<std::string>(seen_key->second)));
+  } else {
+    Require(!old_value);
+  }
 
   const std::optional<std::string> written = zendrel::x11::SetIniValue(text, section, key, value);
+  Require(written.has_value() == Storable(section, key, value));
   if (!written) return 0;
   Require(zendrel::x11::ReadIniValue(*written, section, key, section_found) == value);
   Require(section_found);
+  // Every other section and key keeps its value.
+  Values expected = before;
+  expected[Lower(section)][Lower(key)] = std::string(value);
+  Require(Model(*written) == expected);
   Require(KeepsEveryOtherLine(text, *written));
   // Writing what is there already changes nothing.
   Require(zendrel::x11::SetIniValue(*written, section, key, value) == *written);

@@ -1,6 +1,7 @@
 #include "app/preview.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/run_mode.h"
 #include "platform/platform.h"
@@ -56,10 +57,12 @@ void ComposePreviewFrame(Bitmap& work, int supersampling) {
   for (int factor = supersampling; factor > 1; factor /= 2) HalveBitmap(work);
 }
 
+platform::WindowHandle PreviewWindow(const std::string& window_argument) {
+  return static_cast<platform::WindowHandle>(static_cast<std::uint32_t>(StrToInt(window_argument)));
+}
+
 int RunPreview(const std::string& window_argument) {
-  // Window ids are unsigned; the handle's bits are what count.
-  const auto window =
-      static_cast<platform::WindowHandle>(static_cast<std::uint32_t>(StrToInt(window_argument)));
+  const platform::WindowHandle window = PreviewWindow(window_argument);
   if (!platform::WindowExists(window)) {
     throw Exception("There is no window " + window_argument + " to draw the preview into");
   }

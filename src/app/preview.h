@@ -11,6 +11,10 @@ namespace zendrel {
 // until that window is hidden or gone. Returns the exit code.
 int RunPreview(const std::string& window_argument);
 
+// The window that the argument names: StrToInt's 32 bits, as window ids are unsigned.
+// Throws EConvertError when the argument is not an integer.
+platform::WindowHandle PreviewWindow(const std::string& window_argument);
+
 // How many times the preview's size the scene is drawn at before it is halved down:
 // 4, or 2 or 1 where 4 times the preview would be wider or higher than the screen.
 // A preview larger than the screen gets 1, a scene of its own size.
