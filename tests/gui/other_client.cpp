@@ -131,10 +131,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zendrel-other-client: no display\n");
     return 1;
   }
-  if (argc == 3 && std::strcmp(argv[1], "storm") == 0) return Storm(display, std::atoi(argv[2]));
-  if (argc == 3 && std::strcmp(argv[1], "grab") == 0) return Grab(display, std::atoi(argv[2]));
-  if (argc == 2 && std::strcmp(argv[1], "probe") == 0) return Probe(display);
-  if (argc == 2 && std::strcmp(argv[1], "cover") == 0) return Cover(display);
-  std::fprintf(stderr, "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover\n");
-  return 2;
+  int status = 2;
+  if (argc == 3 && std::strcmp(argv[1], "storm") == 0) {
+    status = Storm(display, std::atoi(argv[2]));
+  } else if (argc == 3 && std::strcmp(argv[1], "grab") == 0) {
+    status = Grab(display, std::atoi(argv[2]));
+  } else if (argc == 2 && std::strcmp(argv[1], "probe") == 0) {
+    status = Probe(display);
+  } else if (argc == 2 && std::strcmp(argv[1], "cover") == 0) {
+    status = Cover(display);
+  } else {
+    std::fprintf(stderr, "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover\n");
+  }
+  // Closed, so that the leak checker of a sanitizer build finds nothing left.
+  XCloseDisplay(display);
+  return status;
 }
