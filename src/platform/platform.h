@@ -163,6 +163,12 @@ void DrawText(WindowHandle window, const TextFont& font, int x, int y, std::stri
 int TextWidth(const TextFont& font, std::string_view line);
 int LineHeight(const TextFont& font);
 
+// ---- Message boxes ---------------------------------------------------------------------
+
+// The OS's own modal message box with one OK button, where it has one (false, and
+// nothing shown, where the system draws its own). Returns when it has closed.
+bool ShowNativeMessageBox(const std::string& text, const std::string& caption, bool error_icon);
+
 // ---- Foreign windows ----------------------------------------------------------------
 
 // The screen's root window: what a screen-saver daemon's "-root" draws on.

@@ -69,6 +69,7 @@ void DrawErrorIcon(Bitmap& face, int left, int top) {
 }  // namespace
 
 void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
+  if (platform::ShowNativeMessageBox(text, caption, icon == MessageIcon::kError)) return;
   Form box(BorderStyle::bsSingle);
   box.SetCaption(caption);
 

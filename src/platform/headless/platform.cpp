@@ -346,6 +346,9 @@ int platform::TextWidth(const TextFont& font, std::string_view line) {
 
 int platform::LineHeight(const TextFont& font) { return font.pixel_height + font.pixel_height / 4; }
 
+// The system's own box is what the tests look at.
+bool platform::ShowNativeMessageBox(const std::string&, const std::string&, bool) { return false; }
+
 platform::WindowHandle platform::ScreenRootWindow() {
   if (M().root == 0) {
     M().root = headless::CreateForeignWindow({0, 0, M().screen.width, M().screen.height}, true);

@@ -1,0 +1,76 @@
+#include "platform/win32/win32_state.h"
+
+#include <vector>
+
+// The monitors other than the primary one show black while our full-screen window
+// does, and input there is that window's, as it would be over the window itself.
+namespace zendrel {
+
+namespace {
+
+struct Covers {
+  HWND full_screen = nullptr;
+  std::vector<HWND> windows;
+};
+Covers g_covers;
+
+BOOL CALLBACK CollectOther(HMONITOR monitor, HDC, LPRECT, LPARAM others) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info) && !(info.dwFlags & MONITORINFOF_PRIMARY)) {
+    reinterpret_cast<std::vector<RECT>*>(others)->push_back(info.rcMonitor);
+  }
+  return TRUE;
+}
+
+bool IsMouse(UINT message) { return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST; }
+
+}  // namespace
+
+void win32::CoverOtherMonitors(HWND full_screen) {
+  UncoverOtherMonitors();
+  g_covers.full_screen = full_screen;
+  std::vector<RECT> others;
+  EnumDisplayMonitors(nullptr, nullptr, CollectOther, reinterpret_cast<LPARAM>(&others));
+  for (const RECT& monitor : others) {
+    const HWND cover = CreateWindowExW(
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass, L"", WS_POPUP | WS_VISIBLE, monitor.left,
+        monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top, nullptr, nullptr,
+        Instance(), nullptr);
+    if (cover) g_covers.windows.push_back(cover);
+  }
+}
+
+void win32::UncoverOtherMonitors() {
+  for (const HWND cover : g_covers.windows) DestroyWindow(cover);
+  g_covers = Covers{};
+}
+
+bool win32::IsCover(HWND window) {
+  for (const HWND cover : g_covers.windows) {
+    if (cover == window) return true;
+  }
+  return false;
+}
+
+// A mouse message's point is the cover's client point; the wheel's is on the screen.
+bool win32::RouteCoverMessage(MSG& message) {
+  if (g_covers.full_screen == nullptr || !IsWindow(g_covers.full_screen)) return false;
+  if (IsMouse(message.message) && message.message != WM_MOUSEWHEEL &&
+      message.message != WM_MOUSEHWHEEL) {
+    POINT point{static_cast<short>(LOWORD(message.lParam)), static_cast<short>(HIWORD(message.lParam))};
+    ClientToScreen(message.hwnd, &point);
+    ScreenToClient(g_covers.full_screen, &point);
+    message.lParam = static_cast<LPARAM>(platform::MakePointParam(point.x, point.y));
+  }
+  message.hwnd = g_covers.full_screen;
+  return true;
+}
+
+LRESULT CALLBACK win32::CoverProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // A cover never takes the focus from the saver.
+  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace zendrel

@@ -1,0 +1,85 @@
+#include "platform/win32/win32_state.h"
+
+#include <string>
+
+namespace zendrel {
+
+namespace {
+
+using platform::InstanceLock;
+
+// Held until the process ends; the system releases it with the process.
+HANDLE g_instance = nullptr;
+
+std::string Failure(const char* what, const std::string& path, DWORD error) {
+  return std::string(what) + " " + path + ": " + win32::SystemErrorText(error);
+}
+
+}  // namespace
+
+InstanceLock platform::AcquireInstanceLock(const std::string& name) {
+  if (g_instance != nullptr) return InstanceLock::kAcquired;
+  const HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, name.c_str());
+  if (semaphore == nullptr) return InstanceLock::kUnavailable;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(semaphore);
+    return InstanceLock::kAlreadyRunning;
+  }
+  g_instance = semaphore;
+  return InstanceLock::kAcquired;
+}
+
+std::string platform::ExecutableName() {
+  char path[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  const std::string full(path, length < sizeof path ? length : 0);
+  const std::size_t slash = full.find_last_of("\\/");
+  return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+std::string platform::TempPath() {
+  char path[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof path, path);
+  if (length == 0 || length >= sizeof path) return {};
+  std::string folder(path, length);
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+// A link at the path is opened as itself, so that it is found and left alone.
+std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
+                                     std::size_t size) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failure("Cannot create", path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(file);
+    return Failure("Will not write over", path, ERROR_ACCESS_DENIED);
+  }
+  if (!SetEndOfFile(file)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return Failure("Cannot empty", path, error);
+  }
+  const char* next = static_cast<const char*>(bytes);
+  for (std::size_t left = size; left > 0;) {
+    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, next, chunk, &written, nullptr) || written == 0) {
+      const DWORD error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT
+                                                                          : GetLastError();
+      CloseHandle(file);
+      return Failure("Cannot write", path, error);
+    }
+    next += written;
+    left -= written;
+  }
+  if (!CloseHandle(file)) return Failure("Cannot close", path, GetLastError());
+  return {};
+}
+
+void platform::DeleteFileQuietly(const std::string& path) { DeleteFileA(path.c_str()); }
+
+}  // namespace zendrel

@@ -1,0 +1,183 @@
+#include "platform/win32/win32_state.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace zendrel {
+
+namespace {
+
+using platform::Box;
+using platform::WindowHandle;
+using platform::WindowStyle;
+
+constexpr DWORD kFullScreenStyle = WS_POPUP;
+constexpr DWORD kFullScreenExStyle = WS_EX_TOPMOST;
+// A fixed single border: no sizing frame, no maximise box.
+constexpr DWORD kDialogStyle = WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kDialogExStyle = 0;
+
+std::unordered_map<HWND, win32::OwnWindow> g_windows;
+
+DWORD StyleOf(WindowStyle style) {
+  return style == WindowStyle::kFullScreen ? kFullScreenStyle : kDialogStyle;
+}
+DWORD ExStyleOf(WindowStyle style) {
+  return style == WindowStyle::kFullScreen ? kFullScreenExStyle : kDialogExStyle;
+}
+
+// The bounds are the client area's; the window's frame lies around them.
+RECT FrameFor(WindowStyle style, const Box& bounds) {
+  RECT frame{bounds.left, bounds.top, std::max(bounds.right, bounds.left),
+             std::max(bounds.bottom, bounds.top)};
+  AdjustWindowRectEx(&frame, StyleOf(style), FALSE, ExStyleOf(style));
+  return frame;
+}
+
+void Activate(HWND window) {
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  SetFocus(window);
+}
+
+}  // namespace
+
+win32::OwnWindow* win32::FindOwnWindow(HWND window) {
+  const auto found = g_windows.find(window);
+  return found == g_windows.end() ? nullptr : &found->second;
+}
+
+HWND win32::ShownFullScreen() {
+  for (const auto& [window, own] : g_windows) {
+    if (own.style == WindowStyle::kFullScreen && own.visible) return window;
+  }
+  return nullptr;
+}
+
+COLORREF win32::BackgroundOf(HWND window) {
+  const OwnWindow* own = FindOwnWindow(window);
+  return own && own->style == WindowStyle::kDialog ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+
+void win32::DestroyAllWindows() {
+  std::vector<HWND> windows;
+  for (const auto& entry : g_windows) windows.push_back(entry.first);
+  for (const HWND window : windows) platform::DestroyWindow(ToHandle(window));
+}
+
+WindowHandle platform::CreateWindow(const WindowSetup& setup) {
+  const RECT frame = FrameFor(setup.style, setup.bounds);
+  const HWND window = CreateWindowExW(
+      ExStyleOf(setup.style), win32::kWindowClass, win32::Latin1ToWide(setup.caption).c_str(),
+      StyleOf(setup.style), frame.left, frame.top, frame.right - frame.left,
+      frame.bottom - frame.top, nullptr, nullptr, win32::Instance(), nullptr);
+  if (window == nullptr) return 0;
+  g_windows.emplace(window, win32::OwnWindow{setup.style, false});
+  return win32::ToHandle(window);
+}
+
+void platform::DestroyWindow(WindowHandle handle) {
+  const HWND window = win32::ToHwnd(handle);
+  const auto found = g_windows.find(window);
+  if (found == g_windows.end()) return;  // never a foreign one
+  if (found->second.style == WindowStyle::kFullScreen && found->second.visible) {
+    win32::UncoverOtherMonitors();
+  }
+  g_windows.erase(found);
+  win32::DiscardPaint(window);
+  ::DestroyWindow(window);
+  win32::DropMessages(window);
+}
+
+void platform::SetWindowBounds(WindowHandle handle, const Box& bounds) {
+  const HWND window = win32::ToHwnd(handle);
+  const win32::OwnWindow* own = win32::FindOwnWindow(window);
+  if (!own) return;
+  const RECT frame = FrameFor(own->style, bounds);
+  SetWindowPos(window, nullptr, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void platform::SetWindowCaption(WindowHandle handle, const std::string& caption) {
+  const HWND window = win32::ToHwnd(handle);
+  if (win32::FindOwnWindow(window)) SetWindowTextW(window, win32::Latin1ToWide(caption).c_str());
+}
+
+void platform::SetWindowVisible(WindowHandle handle, bool visible) {
+  const HWND window = win32::ToHwnd(handle);
+  win32::OwnWindow* own = win32::FindOwnWindow(window);
+  if (!own) return;
+  const bool full_screen = own->style == WindowStyle::kFullScreen;
+  if (!visible) {
+    if (!own->visible) return;
+    own->visible = false;
+    if (full_screen) win32::UncoverOtherMonitors();
+    ShowWindow(window, SW_HIDE);
+    if (!full_screen) SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  if (own->visible) {
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Activate(window);
+    return;
+  }
+  // A box shown while the saver shows must come over it, and the saver is topmost.
+  const bool over_full_screen = !full_screen && win32::ShownFullScreen() != nullptr;
+  own->visible = true;
+  if (full_screen) win32::CoverOtherMonitors(window);
+  SetWindowPos(window, full_screen || over_full_screen ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  Activate(window);
+  win32::QueuePaint(window);
+}
+
+void platform::InvalidateWindow(WindowHandle window) {
+  if (window) win32::QueuePaint(win32::ToHwnd(window));
+}
+
+LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      // The paint is the loop's to make; until then the window need not be asked again.
+      ValidateRect(window, nullptr);
+      QueuePaint(window);
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(window, &client);
+      const HBRUSH brush = CreateSolidBrush(BackgroundOf(window));
+      FillRect(reinterpret_cast<HDC>(wparam), &client, brush);
+      DeleteObject(brush);
+      return 1;
+    }
+    case WM_CLOSE:
+      // The close box: the form decides, the window is not destroyed here.
+      QueueMessage(platform::Message{ToHandle(window), WM_CLOSE, 0, 0});
+      return 0;
+    case MM_MCINOTIFY:
+      // Reaches us here only through another loop (a message box's).
+      QueueMessage(platform::Message{ToHandle(window), MM_MCINOTIFY, wparam,
+                                     static_cast<std::intptr_t>(lparam)});
+      return 0;
+    case WM_QUERYENDSESSION:
+      RequestEnd();
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam) RequestEnd();
+      return 0;
+    case WM_SYSCOMMAND:
+      // No other saver, and no monitor power-down, over a running one.
+      if (ShownFullScreen() != nullptr &&
+          ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_MONITORPOWER)) {
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace zendrel
