@@ -3,6 +3,8 @@
 // panel passes it), prints the handle, and hides the window when a line "hide" comes on
 // standard input. It then waits for the saver and prints "exit N" with its exit code.
 // Usage: zendrel-win32-preview-host SAVER.scr WxH
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zendrel-win32-preview-host SAVER.scr WxH\n");
     return 2;
   }
+  // Lines end in a bare line feed, as the test script reads them.
+  _setmode(_fileno(stdout), _O_BINARY);
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA window_class{};
   window_class.lpfnWndProc = WindowProc;
