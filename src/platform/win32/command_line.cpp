@@ -1,4 +1,4 @@
-#include "platform/win32/win32_state.h"
+#include "platform/win32/command_line.h"
 
 namespace zendrel {
 

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // What the Windows files of the platform share: our window class and windows, the
 // message queue that the window procedure feeds, and where drawing on a window goes.
@@ -89,10 +88,5 @@ std::wstring Latin1ToWide(std::string_view latin1);
 std::string SystemErrorText(DWORD error);
 // The system folder, ending in a backslash unless empty (when the call fails).
 std::string SystemFolder();
-
-// The command line split as the component library's ParamStr splits it: blanks and
-// control characters separate arguments, and a stretch in double quotes belongs to
-// one argument and loses its quotes. The program's own name, the first, is left out.
-std::vector<std::string> SplitCommandLine(std::string_view line);
 
 }  // namespace zendrel::win32
