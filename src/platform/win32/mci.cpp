@@ -1,12 +1,23 @@
 #include "platform/win32/win32_state.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 // The system's MIDI sequencer through MCI. Its notifications come as MM_MCINOTIFY to the
 // window given, with the outcome in wParam and the device in lParam, as the seam has them.
 namespace zendrel {
 
 namespace {
+
+// The file each open device of ours holds, by its full path.
+std::map<platform::MciDevice, std::string> g_open_files;
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH + 1];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
 
 DWORD_PTR CallbackOf(platform::WindowHandle window) {
   return reinterpret_cast<DWORD_PTR>(win32::ToHwnd(window));
@@ -33,13 +44,30 @@ std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window,
   open.lpstrElementName = element.c_str();
   const MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT | NotifyFlag(notify),
                                          reinterpret_cast<DWORD_PTR>(&open));
-  if (error == 0) device = open.wDeviceID;
+  if (error == 0) {
+    device = open.wDeviceID;
+    g_open_files[device] = FullPath(element);
+  }
   return error;
 }
 
 std::uint32_t platform::MciClose(MciDevice device) {
   MCI_GENERIC_PARMS close{};
-  return mciSendCommandA(device, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+  const MCIERROR error =
+      mciSendCommandA(device, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+  if (error == 0) g_open_files.erase(device);
+  return error;
+}
+
+// The player that owned such a device finds it closed when it closes it itself.
+bool win32::CloseMciDevicesOn(const std::string& path) {
+  const std::string full = FullPath(path);
+  std::vector<platform::MciDevice> holding;
+  for (const auto& [device, file] : g_open_files) {
+    if (lstrcmpiA(file.c_str(), full.c_str()) == 0) holding.push_back(device);
+  }
+  for (const platform::MciDevice device : holding) platform::MciClose(device);
+  return !holding.empty();
 }
 
 std::uint32_t platform::MciIsPlaying(MciDevice device, bool& playing) {

@@ -46,7 +46,7 @@ class MprPasswordChange : public platform::PasswordChangeService {
   MprPasswordChange(const MprPasswordChange&) = delete;
   MprPasswordChange& operator=(const MprPasswordChange&) = delete;
 
-  // Looked up before the handle is read, as the handle is read whether it is there or not.
+  // The handle has been read by now, whether the entry is there or not.
   void ChangePassword(std::intptr_t parent_window) override {
     const auto change = Entry<PwdChangePasswordFunction>(library_, "PwdChangePasswordA");
     if (change == nullptr) return;

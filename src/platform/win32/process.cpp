@@ -15,6 +15,11 @@ std::string Failure(const char* what, const std::string& path, DWORD error) {
   return std::string(what) + " " + path + ": " + win32::SystemErrorText(error);
 }
 
+HANDLE OpenToWrite(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 }  // namespace
 
 InstanceLock platform::AcquireInstanceLock(const std::string& name) {
@@ -46,11 +51,15 @@ std::string platform::TempPath() {
   return folder;
 }
 
-// A link at the path is opened as itself, so that it is found and left alone.
+// A link at the path is opened as itself, so that it is found and left alone. The music
+// is written again at every show while the player of the last one still holds it.
 std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
                                      std::size_t size) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = OpenToWrite(path);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+      win32::CloseMciDevicesOn(path)) {
+    file = OpenToWrite(path);
+  }
   if (file == INVALID_HANDLE_VALUE) return Failure("Cannot create", path, GetLastError());
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information) ||
@@ -80,6 +89,12 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   return {};
 }
 
-void platform::DeleteFileQuietly(const std::string& path) { DeleteFileA(path.c_str()); }
+// The music's file is deleted at the end while its player still holds it.
+void platform::DeleteFileQuietly(const std::string& path) {
+  if (!DeleteFileA(path.c_str()) && GetLastError() == ERROR_SHARING_VIOLATION &&
+      win32::CloseMciDevicesOn(path)) {
+    DeleteFileA(path.c_str());
+  }
+}
 
 }  // namespace zendrel

@@ -53,6 +53,10 @@ bool TakeEndRequest();
 // Set once the program has been asked to end; Sleep waits on it.
 HANDLE EndEvent();
 
+// MCI opens a file denying writes: closes the devices of ours that hold the file at
+// path, so that it can be written or deleted. True when there was one.
+bool CloseMciDevicesOn(const std::string& path);
+
 // Black windows over the monitors other than the primary one while our full-screen
 // window shows; their input is that window's.
 void CoverOtherMonitors(HWND full_screen);

@@ -139,11 +139,16 @@ void platform::InvalidateWindow(WindowHandle window) {
 
 LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_PAINT:
-      // The paint is the loop's to make; until then the window need not be asked again.
-      ValidateRect(window, nullptr);
+    case WM_PAINT: {
+      // The paint is the loop's to make; until then the window shows its background,
+      // as under a box of the system's whose own loop leaves ours waiting, and it is
+      // not asked again.
+      PAINTSTRUCT paint;
+      ::BeginPaint(window, &paint);
+      ::EndPaint(window, &paint);
       QueuePaint(window);
       return 0;
+    }
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(window, &client);
