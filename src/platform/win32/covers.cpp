@@ -34,9 +34,9 @@ void win32::CoverOtherMonitors(HWND full_screen) {
   EnumDisplayMonitors(nullptr, nullptr, CollectOther, reinterpret_cast<LPARAM>(&others));
   for (const RECT& monitor : others) {
     const HWND cover = CreateWindowExW(
-        WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass, L"", WS_POPUP | WS_VISIBLE, monitor.left,
-        monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top, nullptr, nullptr,
-        Instance(), nullptr);
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass, L"",
+        WS_POPUP | WS_VISIBLE, monitor.left, monitor.top, monitor.right - monitor.left,
+        monitor.bottom - monitor.top, nullptr, nullptr, Instance(), nullptr);
     if (cover) g_covers.windows.push_back(cover);
   }
 }
@@ -58,7 +58,8 @@ bool win32::RouteCoverMessage(MSG& message) {
   if (g_covers.full_screen == nullptr || !IsWindow(g_covers.full_screen)) return false;
   if (IsMouse(message.message) && message.message != WM_MOUSEWHEEL &&
       message.message != WM_MOUSEHWHEEL) {
-    POINT point{static_cast<short>(LOWORD(message.lParam)), static_cast<short>(HIWORD(message.lParam))};
+    POINT point{static_cast<short>(LOWORD(message.lParam)),
+                static_cast<short>(HIWORD(message.lParam))};
     ClientToScreen(message.hwnd, &point);
     ScreenToClient(g_covers.full_screen, &point);
     message.lParam = static_cast<LPARAM>(platform::MakePointParam(point.x, point.y));

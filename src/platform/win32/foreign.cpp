@@ -10,7 +10,9 @@ platform::WindowHandle platform::ScreenRootWindow() { return win32::ToHandle(Get
 // nothing of its changes that could come to our loop.
 bool platform::WatchForeignWindow(WindowHandle) { return false; }
 
-bool platform::WindowExists(WindowHandle window) { return window && IsWindow(win32::ToHwnd(window)); }
+bool platform::WindowExists(WindowHandle window) {
+  return window && IsWindow(win32::ToHwnd(window));
+}
 
 bool platform::IsWindowVisible(WindowHandle window) {
   return window && ::IsWindowVisible(win32::ToHwnd(window));

@@ -42,8 +42,9 @@ std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window,
   MCI_OPEN_PARMSA open{};
   open.dwCallback = CallbackOf(window);
   open.lpstrElementName = element.c_str();
-  const MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT | NotifyFlag(notify),
-                                         reinterpret_cast<DWORD_PTR>(&open));
+  const MCIERROR error =
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT | NotifyFlag(notify),
+                      reinterpret_cast<DWORD_PTR>(&open));
   if (error == 0) {
     device = open.wDeviceID;
     g_open_files[device] = FullPath(element);

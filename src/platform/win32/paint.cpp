@@ -66,7 +66,8 @@ void platform::BeginPaint(WindowHandle handle) {
   const HDC window_dc = GetDC(window);
   if (window_dc == nullptr) return;
   buffer.dc = CreateCompatibleDC(window_dc);
-  buffer.bitmap = buffer.dc ? CreateCompatibleBitmap(window_dc, buffer.width, buffer.height) : nullptr;
+  buffer.bitmap =
+      buffer.dc ? CreateCompatibleBitmap(window_dc, buffer.width, buffer.height) : nullptr;
   ReleaseDC(window, window_dc);
   if (buffer.bitmap == nullptr) {
     if (buffer.dc) DeleteDC(buffer.dc);
@@ -99,13 +100,14 @@ void platform::DrawBitmap(WindowHandle handle, int x, int y, const PixelRows& ro
   if (rows.first_row == nullptr || rows.width <= 0 || rows.height <= 0) return;
   const win32::DrawingDc dc(win32::ToHwnd(handle));
   if (dc.get() == nullptr) return;
-  const std::ptrdiff_t padded = (3 * static_cast<std::ptrdiff_t>(rows.width) + 3) & ~std::ptrdiff_t{3};
+  const std::ptrdiff_t padded =
+      (3 * static_cast<std::ptrdiff_t>(rows.width) + 3) & ~std::ptrdiff_t{3};
   const std::uint8_t* bits = rows.first_row;
   if (rows.stride != padded) {
     g_aligned.resize(static_cast<std::size_t>(padded) * rows.height);
     for (int row = 0; row < rows.height; ++row) {
-      std::memcpy(&g_aligned[static_cast<std::size_t>(row) * padded], rows.first_row + row * rows.stride,
-                  3 * static_cast<std::size_t>(rows.width));
+      std::memcpy(&g_aligned[static_cast<std::size_t>(row) * padded],
+                  rows.first_row + row * rows.stride, 3 * static_cast<std::size_t>(rows.width));
     }
     bits = g_aligned.data();
   }

@@ -98,7 +98,8 @@ std::string platform::PasswordUserName() {
 // started anyway ends in an error that says why.
 std::uint32_t platform::StartPasswordCheck(const char*, std::size_t, WindowHandle notify) {
   const std::uint32_t number = ++g_checks;
-  PostMessage(Message{notify, WM_PASSWORDCHECKED, static_cast<std::uintptr_t>(PasswordVerdict::kError),
+  PostMessage(Message{notify, WM_PASSWORDCHECKED,
+                      static_cast<std::uintptr_t>(PasswordVerdict::kError),
                       static_cast<std::intptr_t>(number)});
   return number;
 }

@@ -53,8 +53,7 @@ std::string platform::TempPath() {
 
 // A link at the path is opened as itself, so that it is found and left alone. The music
 // is written again at every show while the player of the last one still holds it.
-std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
-                                     std::size_t size) {
+std::string platform::WriteWholeFile(const std::string& path, const void* bytes, std::size_t size) {
   HANDLE file = OpenToWrite(path);
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
       win32::CloseMciDevicesOn(path)) {
@@ -77,8 +76,8 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
     const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD written = 0;
     if (!WriteFile(file, next, chunk, &written, nullptr) || written == 0) {
-      const DWORD error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT
-                                                                          : GetLastError();
+      const DWORD error =
+          written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : GetLastError();
       CloseHandle(file);
       return Failure("Cannot write", path, error);
     }

@@ -114,8 +114,9 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
     own->visible = false;
     if (full_screen) win32::UncoverOtherMonitors();
     ShowWindow(window, SW_HIDE);
-    if (!full_screen) SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
-                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!full_screen) {
+      SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     return;
   }
   if (own->visible) {
