@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // Facts about the asset files that the saver's decoders depend on.
 namespace formats {
 
@@ -27,6 +29,9 @@ constexpr int ticks_per_bar = midi_division * beats_per_bar;
 constexpr int tempo_us_per_quarter = 400000;
 constexpr int music_tracks = 5;
 
+// The Windows program's icon: one 32-bit image of each size, smallest first.
+constexpr std::array<int, 3> icon_sizes{16, 32, 48};
+
 } // namespace formats
 
 namespace asset_names {
@@ -36,5 +41,6 @@ constexpr const char* sprites = "sprites.bmp";
 constexpr const char* mask = "mask.bmp";
 constexpr const char* emblem = "emblem.bmp";
 constexpr const char* music = "music.mid";
+constexpr const char* icon = "zendrel-saver.ico";
 
 } // namespace asset_names

@@ -3,6 +3,8 @@
 #include "background_art.h"
 #include "bmp_writer.h"
 #include "emblem_art.h"
+#include "ico_writer.h"
+#include "icon_art.h"
 #include "jpeg_writer.h"
 #include "music.h"
 #include "self_check.h"
@@ -24,9 +26,12 @@ void write_assets(const std::filesystem::path& directory)
     write_file_atomically(
         directory / asset_names::background, encode_jpeg(background.picture, jpeg_quality, formats::jpeg_density_dpi));
     write_file_atomically(directory / asset_names::mask, encode_bmp_mono(background.mask));
-    write_file_atomically(directory / asset_names::sprites, encode_bmp_rle8(make_sprite_strip()));
+    IndexedImage sprites = make_sprite_strip();
+    write_file_atomically(directory / asset_names::sprites, encode_bmp_rle8(sprites));
     write_file_atomically(directory / asset_names::emblem, encode_bmp_rgb24(make_emblem()));
     write_file_atomically(directory / asset_names::music, compose_music());
+    write_file_atomically(directory / asset_names::icon,
+        encode_ico(make_icon_images(background.picture, sprites, {formats::icon_sizes.begin(), formats::icon_sizes.end()})));
 }
 
 } // namespace
@@ -35,7 +40,8 @@ int main(int argc, char** argv)
 {
     if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
         std::cerr << "usage: zendrel-make-assets OUTDIR\n"
-                     "Writes background.jpg, sprites.bmp, mask.bmp, emblem.bmp and music.mid into OUTDIR.\n";
+                     "Writes background.jpg, sprites.bmp, mask.bmp, emblem.bmp, music.mid and\n"
+                     "zendrel-saver.ico into OUTDIR.\n";
         return 2;
     }
     const std::filesystem::path directory = argv[1];

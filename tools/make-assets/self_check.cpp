@@ -411,16 +411,59 @@ std::string check_music(const Bytes& file)
     return out.str();
 }
 
+// The directory and each image's header agree, every image is an opaque 32-bit square
+// of the next size, and the AND mask lets all of it show.
+std::string check_icon(const Bytes& file)
+{
+    require(file.size() >= 6 && get_le16(file, 0) == 0 && get_le16(file, 2) == 1, "not an icon file");
+    const std::size_t count = get_le16(file, 4);
+    require(count == formats::icon_sizes.size(), "wrong number of images");
+    std::ostringstream out;
+    std::size_t expected_offset = 6 + 16 * count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const int size = formats::icon_sizes[i];
+        const std::string which = std::to_string(size) + " px image";
+        require(file.at(entry) == size && file.at(entry + 1) == size, which + ": wrong directory size");
+        require(file.at(entry + 2) == 0 && get_le16(file, entry + 4) == 1 && get_le16(file, entry + 6) == 32,
+            which + ": not one plane of 32 bits");
+        const std::size_t bytes = get_le32(file, entry + 8);
+        const std::size_t at = get_le32(file, entry + 12);
+        const std::size_t mask_stride = std::size_t(size + 31) / 32 * 4;
+        require(at == expected_offset, which + ": not stored right after the one before");
+        require(bytes == 40 + std::size_t(size) * size * 4 + mask_stride * size, which + ": wrong byte count");
+        require(at + bytes <= file.size(), which + ": runs past the end");
+        require(get_le32(file, at) == 40 && get_le32(file, at + 4) == std::uint32_t(size)
+                && get_le32(file, at + 8) == std::uint32_t(2 * size) && get_le16(file, at + 12) == 1
+                && get_le16(file, at + 14) == 32 && get_le32(file, at + 16) == 0,
+            which + ": header is not a 32-bit BI_RGB one of twice the height");
+        std::set<std::uint32_t> colours;
+        for (std::size_t p = at + 40; p < at + 40 + std::size_t(size) * size * 4; p += 4) {
+            require(file[p + 3] == 255, which + ": not opaque");
+            colours.insert(get_le32(file, p) & 0xFFFFFF);
+        }
+        require(colours.size() > 8, which + ": nearly a single colour");
+        for (std::size_t p = at + 40 + std::size_t(size) * size * 4; p < at + bytes; ++p)
+            require(file[p] == 0, which + ": AND mask hides pixels");
+        out << (i ? ", " : "") << size << "x" << size << " (" << colours.size() << " colours)";
+        expected_offset = at + bytes;
+    }
+    require(expected_offset == file.size(), "data after the last image");
+    out << ", 32-bit, opaque";
+    return out.str();
+}
+
 } // namespace
 
 bool check_assets(const std::filesystem::path& directory, std::ostream& report)
 {
-    const std::array<std::pair<const char*, std::string (*)(const Bytes&)>, 5> checks{{
+    const std::array<std::pair<const char*, std::string (*)(const Bytes&)>, 6> checks{{
         {asset_names::background, check_background},
         {asset_names::sprites, check_sprites},
         {asset_names::mask, check_mask},
         {asset_names::emblem, check_emblem},
         {asset_names::music, check_music},
+        {asset_names::icon, check_icon},
     }};
     bool all_good = true;
     for (auto [name, check] : checks) {
