@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -17,6 +21,7 @@ namespace zendrel {
 namespace {
 
 using platform::PixelRows;
+using x11::ConvertKernel;
 
 // A colour channel of a TrueColor pixel: (value >> down) << up.
 struct Channel {
@@ -24,9 +29,12 @@ struct Channel {
   int up = 0;
 };
 
-struct Channels {
-  Channel red, green, blue;
+// How the pixels of a TrueColor image are made from blue, green, red bytes.
+struct Layout {
+  Channel blue, green, red;
   std::uint32_t rest = 0;  // the bits of the depth that no colour uses: alpha, set opaque
+  int bytes = 0;           // 2, 3 or 4 a pixel
+  bool msb_first = false;
 };
 
 // False for a mask that is not one run of bits, which no fast path handles.
@@ -40,7 +48,24 @@ bool ChannelFor(unsigned long mask, Channel& channel) {
   return true;
 }
 
-std::uint32_t Pack(const std::uint8_t* bgr, const Channels& c) {
+bool LayoutFor(const Visual& visual, const XImage& image, Layout& layout) {
+  if (visual.c_class != TrueColor || image.format != ZPixmap ||
+      !ChannelFor(visual.red_mask, layout.red) || !ChannelFor(visual.green_mask, layout.green) ||
+      !ChannelFor(visual.blue_mask, layout.blue)) {
+    return false;
+  }
+  if (image.bits_per_pixel != 16 && image.bits_per_pixel != 24 && image.bits_per_pixel != 32) {
+    return false;
+  }
+  layout.bytes = image.bits_per_pixel / 8;
+  const unsigned long colours = visual.red_mask | visual.green_mask | visual.blue_mask;
+  const unsigned long depth_bits = image.depth >= 32 ? 0xFFFFFFFFul : (1ul << image.depth) - 1;
+  layout.rest = static_cast<std::uint32_t>(depth_bits & ~colours);
+  layout.msb_first = image.byte_order == MSBFirst;
+  return true;
+}
+
+std::uint32_t Pack(const std::uint8_t* bgr, const Layout& c) {
   return c.rest | (static_cast<std::uint32_t>(bgr[2] >> c.red.down) << c.red.up) |
          (static_cast<std::uint32_t>(bgr[1] >> c.green.down) << c.green.up) |
          (static_cast<std::uint32_t>(bgr[0] >> c.blue.down) << c.blue.up);
@@ -63,54 +88,298 @@ void Store(std::uint8_t* out, std::uint32_t pixel) {
   }
 }
 
+// One row the plain way: the reference that every vector kernel is held to.
 template <int kBytes, bool kMsbFirst>
-void ConvertTrueColor(const PixelRows& rows, int source_x, int source_y, int width, int height,
-                      const Channels& channels, XImage& image) {
+void ConvertRowScalar(const std::uint8_t* in, std::uint8_t* out, int count, const Layout& layout) {
+  for (int x = 0; x < count; ++x, in += 3, out += kBytes) {
+    Store<kBytes, kMsbFirst>(out, Pack(in, layout));
+  }
+}
+
+using ScalarRow = void (*)(const std::uint8_t*, std::uint8_t*, int, const Layout&);
+
+ScalarRow ScalarRowFor(const Layout& layout) {
+  switch (layout.bytes) {
+    case 4: return layout.msb_first ? ConvertRowScalar<4, true> : ConvertRowScalar<4, false>;
+    case 3: return layout.msb_first ? ConvertRowScalar<3, true> : ConvertRowScalar<3, false>;
+    default: return layout.msb_first ? ConvertRowScalar<2, true> : ConvertRowScalar<2, false>;
+  }
+}
+
+// Where a pixel value lands in memory, for what the vector kernels work out once.
+void StoreAny(const Layout& layout, std::uint8_t* out, std::uint32_t pixel) {
+  switch (layout.bytes) {
+    case 4: return layout.msb_first ? Store<4, true>(out, pixel) : Store<4, false>(out, pixel);
+    case 3: return layout.msb_first ? Store<3, true>(out, pixel) : Store<3, false>(out, pixel);
+    default: return layout.msb_first ? Store<2, true>(out, pixel) : Store<2, false>(out, pixel);
+  }
+}
+
+// What the vector kernels do for a layout, worked out once a call.
+struct VectorPlan {
+  enum Kind { kNone, kCopy, kShuffle, kShift } kind = kNone;
+  // kShuffle: every colour is a whole byte of the pixel, so four pixels are one byte
+  // shuffle of their twelve bytes and the rest bits.
+  alignas(16) std::uint8_t shuffle[16];
+  alignas(16) std::uint8_t rest[16];
+  // kShift: a pixel's bytes as one lane 0x00RRGGBB, each channel shifted out of it and
+  // into place, the lane's bytes swapped last when the image's order is not ours.
+  int in_shift[3];  // blue, green, red
+  int keep[3];
+  int out_shift[3];
+  bool swap = false;
+};
+
+constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle index that gives 0
+
+VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
+  VectorPlan plan;
+  // Only a broken visual has colours that do not fit its pixels: the scalar row cuts them.
+  const unsigned long colours = visual.red_mask | visual.green_mask | visual.blue_mask;
+  if (colours >> (8 * layout.bytes) != 0) return plan;
+  const Channel* channels[3] = {&layout.blue, &layout.green, &layout.red};
+  bool whole_bytes = layout.bytes >= 3;
+  for (const Channel* channel : channels) {
+    whole_bytes = whole_bytes && channel->down == 0 && channel->up % 8 == 0;
+  }
+  if (whole_bytes) {
+    std::memset(plan.shuffle, kZeroByte, sizeof plan.shuffle);
+    std::memset(plan.rest, 0, sizeof plan.rest);
+    for (int p = 0; p < 4; ++p) {
+      std::uint8_t* pixel = plan.shuffle + layout.bytes * p;
+      for (int c = 0; c < 3; ++c) {
+        std::uint8_t where[4] = {};
+        StoreAny(layout, where, 0xFFu << channels[c]->up);
+        for (int b = 0; b < layout.bytes; ++b) {
+          if (where[b]) pixel[b] = static_cast<std::uint8_t>(3 * p + c);
+        }
+      }
+      StoreAny(layout, plan.rest + layout.bytes * p, layout.rest);
+    }
+    plan.kind = VectorPlan::kShuffle;
+    if (layout.bytes == 3 && layout.rest == 0) {
+      bool same = true;
+      for (int i = 0; i < 12; ++i) same = same && plan.shuffle[i] == i;
+      if (same) plan.kind = VectorPlan::kCopy;
+    }
+    return plan;
+  }
+  if (layout.bytes == 3) return plan;  // rare enough to stay scalar
+  for (int c = 0; c < 3; ++c) {
+    plan.in_shift[c] = 8 * c + channels[c]->down;
+    plan.keep[c] = 0xFF >> channels[c]->down;
+    plan.out_shift[c] = channels[c]->up;
+  }
+  plan.swap = layout.msb_first != (std::endian::native == std::endian::big);
+  plan.kind = VectorPlan::kShift;
+  return plan;
+}
+
+#if defined(__SSE2__)
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Four pixels' bytes, each pixel widened to a lane 0x00RRGGBB.
+alignas(16) constexpr std::uint8_t kToLanes[16] = {0, 1, 2, kZeroByte, 3,  4,  5,  kZeroByte,
+                                                   6, 7, 8, kZeroByte, 9, 10, 11, kZeroByte};
+alignas(16) constexpr std::uint8_t kSwap16[16] = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
+alignas(16) constexpr std::uint8_t kSwap32[16] = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+
+// The kernels return how many pixels they did; the scalar row does the rest. A block
+// reads sixteen bytes for every twelve it uses, so it stops while they lie in the row.
+
+#define SSSE3 __attribute__((target("ssse3")))
+
+struct Shifts128 {
+  __m128i in[3], keep[3], out[3], rest;
+};
+
+SSSE3 Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
+  Shifts128 s;
+  for (int c = 0; c < 3; ++c) {
+    s.in[c] = _mm_cvtsi32_si128(plan.in_shift[c]);
+    s.keep[c] = _mm_set1_epi32(plan.keep[c]);
+    s.out[c] = _mm_cvtsi32_si128(plan.out_shift[c]);
+  }
+  s.rest = _mm_set1_epi32(static_cast<int>(rest));
+  return s;
+}
+
+SSSE3 inline __m128i PixelsOf(__m128i lanes, const Shifts128& s) {
+  __m128i v = s.rest;
+  for (int c = 0; c < 3; ++c) {
+    v = _mm_or_si128(v, _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(lanes, s.in[c]), s.keep[c]), s.out[c]));
+  }
+  return v;
+}
+
+// Low halves of the lanes of a and b, in order, as 16-bit pixels.
+SSSE3 inline __m128i Narrow(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+
+SSSE3 inline __m128i Load4(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+SSSE3 inline void Store16(std::uint8_t* at, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+}
+
+SSSE3 inline __m128i Constant(const std::uint8_t* bytes) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
+                          const Layout& layout, const VectorPlan& plan) {
+  const int bytes = layout.bytes;
+  int x = 0;
+  if (plan.kind == VectorPlan::kShuffle) {
+    // Three-byte pixels store sixteen bytes for twelve too; the next block or the scalar
+    // row writes the four after them.
+    const __m128i shuffle = Constant(plan.shuffle);
+    const __m128i rest = Constant(plan.rest);
+    for (; x + 6 <= count; x += 4) {
+      Store16(out + bytes * x, _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
+    }
+    return x;
+  }
+  const Shifts128 s = ShiftsOf(plan, layout.rest);
+  const __m128i to_lanes = Constant(kToLanes);
+  const __m128i swap = Constant(bytes == 4 ? kSwap32 : kSwap16);
+  if (bytes == 4) {
+    for (; x + 6 <= count; x += 4) {
+      const __m128i v = PixelsOf(_mm_shuffle_epi8(Load4(in + 3 * x), to_lanes), s);
+      Store16(out + 4 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+    }
+  } else {
+    for (; x + 10 <= count; x += 8) {
+      const __m128i v = Narrow(PixelsOf(_mm_shuffle_epi8(Load4(in + 3 * x), to_lanes), s),
+                               PixelsOf(_mm_shuffle_epi8(Load4(in + 3 * x + 12), to_lanes), s));
+      Store16(out + 2 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+    }
+  }
+  return x;
+}
+
+#define AVX2 __attribute__((target("avx2")))
+
+struct Shifts256 {
+  __m128i in[3], out[3];
+  __m256i keep[3], rest;
+};
+
+// Eight pixels: two blocks of four, one in each 128-bit lane, as the byte shuffles work
+// within lanes.
+AVX2 inline __m256i Load8(const std::uint8_t* at) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+}
+
+AVX2 inline __m256i PixelsOf(__m256i lanes, const Shifts256& s) {
+  __m256i v = s.rest;
+  for (int c = 0; c < 3; ++c) {
+    v = _mm256_or_si256(
+        v, _mm256_sll_epi32(_mm256_and_si256(_mm256_srl_epi32(lanes, s.in[c]), s.keep[c]), s.out[c]));
+  }
+  return v;
+}
+
+AVX2 inline void Store32(std::uint8_t* at, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
+}
+
+AVX2 inline __m256i Twice(const std::uint8_t* bytes) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// The low halves of the lanes, as 16-bit numbers that packing keeps.
+AVX2 inline __m256i LowHalves(__m256i v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
+
+AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
+                        const Layout& layout, const VectorPlan& plan) {
+  int x = 0;
+  // Three-byte pixels cannot be stored as two lanes at once: the narrower kernel does them.
+  if (plan.kind == VectorPlan::kShuffle && layout.bytes == 4) {
+    const __m256i shuffle = Twice(plan.shuffle);
+    const __m256i rest = Twice(plan.rest);
+    for (; x + 10 <= count; x += 8) {
+      Store32(out + 4 * x, _mm256_or_si256(_mm256_shuffle_epi8(Load8(in + 3 * x), shuffle), rest));
+    }
+  } else if (plan.kind == VectorPlan::kShift) {
+    Shifts256 s;
+    for (int c = 0; c < 3; ++c) {
+      s.in[c] = _mm_cvtsi32_si128(plan.in_shift[c]);
+      s.keep[c] = _mm256_set1_epi32(plan.keep[c]);
+      s.out[c] = _mm_cvtsi32_si128(plan.out_shift[c]);
+    }
+    s.rest = _mm256_set1_epi32(static_cast<int>(layout.rest));
+    const __m256i to_lanes = Twice(kToLanes);
+    const __m256i swap = Twice(layout.bytes == 4 ? kSwap32 : kSwap16);
+    if (layout.bytes == 4) {
+      for (; x + 10 <= count; x += 8) {
+        const __m256i v = PixelsOf(_mm256_shuffle_epi8(Load8(in + 3 * x), to_lanes), s);
+        Store32(out + 4 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
+      }
+    } else {
+      for (; x + 18 <= count; x += 16) {
+        const __m256i a = PixelsOf(_mm256_shuffle_epi8(Load8(in + 3 * x), to_lanes), s);
+        const __m256i b = PixelsOf(_mm256_shuffle_epi8(Load8(in + 3 * x + 24), to_lanes), s);
+        // Packing works within lanes: the middle quarters change places after it.
+        const __m256i v =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(LowHalves(a), LowHalves(b)), 0xD8);
+        Store32(out + 2 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
+      }
+    }
+  }
+  return x + ConvertRowSsse3(in + 3 * x, out + layout.bytes * x, count - x, layout, plan);
+}
+
+#undef SSSE3
+#undef AVX2
+
+#endif
+
+void ConvertTrueColor(ConvertKernel kernel, const PixelRows& rows, int source_x, int source_y,
+                      int width, int height, const Visual& visual, const Layout& layout,
+                      XImage& image) {
+  const ScalarRow scalar = ScalarRowFor(layout);
+  const VectorPlan plan = kernel == ConvertKernel::kScalar ? VectorPlan{} : PlanFor(visual, layout);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = rows.first_row + (source_y + y) * rows.stride + 3 * source_x;
     auto* out = reinterpret_cast<std::uint8_t*>(image.data) +
                 static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
-    for (int x = 0; x < width; ++x, in += 3, out += kBytes) {
-      Store<kBytes, kMsbFirst>(out, Pack(in, channels));
+    int done = 0;
+    if (plan.kind == VectorPlan::kCopy) {
+      std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
+      continue;
     }
+#if defined(__SSE2__)
+    if (plan.kind != VectorPlan::kNone) {
+      done = kernel == ConvertKernel::kAvx2 ? ConvertRowAvx2(in, out, width, layout, plan)
+                                            : ConvertRowSsse3(in, out, width, layout, plan);
+    }
+#endif
+    scalar(in + 3 * done, out + layout.bytes * done, width - done, layout);
   }
 }
 
-template <int kBytes>
-void ConvertTrueColor(const PixelRows& rows, int source_x, int source_y, int width, int height,
-                      const Channels& channels, XImage& image) {
-  if (image.byte_order == MSBFirst) {
-    ConvertTrueColor<kBytes, true>(rows, source_x, source_y, width, height, channels, image);
-  } else {
-    ConvertTrueColor<kBytes, false>(rows, source_x, source_y, width, height, channels, image);
-  }
-}
-
-bool ConvertFast(const PixelRows& rows, int source_x, int source_y, int width, int height,
-                 const Visual& visual, XImage& image) {
-  Channels channels;
-  if (visual.c_class != TrueColor || image.format != ZPixmap ||
-      !ChannelFor(visual.red_mask, channels.red) ||
-      !ChannelFor(visual.green_mask, channels.green) ||
-      !ChannelFor(visual.blue_mask, channels.blue)) {
-    return false;
-  }
-  const unsigned long colours = visual.red_mask | visual.green_mask | visual.blue_mask;
-  const unsigned long depth_bits = image.depth >= 32 ? 0xFFFFFFFFul : (1ul << image.depth) - 1;
-  channels.rest = static_cast<std::uint32_t>(depth_bits & ~colours);
-  switch (image.bits_per_pixel) {
-    case 32:
-      ConvertTrueColor<4>(rows, source_x, source_y, width, height, channels, image);
-      return true;
-    case 24:
-      ConvertTrueColor<3>(rows, source_x, source_y, width, height, channels, image);
-      return true;
-    case 16:
-      ConvertTrueColor<2>(rows, source_x, source_y, width, height, channels, image);
-      return true;
-    default:
-      return false;
-  }
+ConvertKernel WidestConvertKernel() {
+#if defined(__SSE2__)
+  if (HasAvx2()) return ConvertKernel::kAvx2;
+  if (HasSsse3()) return ConvertKernel::kSsse3;
+#endif
+  return ConvertKernel::kScalar;
 }
 
 // A colormap holds 256 cells at most on the visuals that get here, so a photograph
@@ -209,11 +478,29 @@ unsigned long x11::ColormapPixel(Visual* visual, Colormap colormap, std::uint8_t
   return PaletteFor(visual, colormap).PixelFor(bgr);
 }
 
-void x11::ConvertRows(const PixelRows& rows, int source_x, int source_y, int width, int height,
-                      Visual* visual, Colormap colormap, XImage& image) {
-  if (!ConvertFast(rows, source_x, source_y, width, height, *visual, image)) {
+std::vector<x11::ConvertKernel> x11::AvailableConvertKernels() {
+  std::vector<ConvertKernel> kernels{ConvertKernel::kScalar};
+#if defined(__SSE2__)
+  if (HasSsse3()) kernels.push_back(ConvertKernel::kSsse3);
+  if (HasAvx2()) kernels.push_back(ConvertKernel::kAvx2);
+#endif
+  return kernels;
+}
+
+void x11::ConvertRowsWith(ConvertKernel kernel, const PixelRows& rows, int source_x, int source_y,
+                          int width, int height, Visual* visual, Colormap colormap, XImage& image) {
+  Layout layout;
+  if (LayoutFor(*visual, image, layout)) {
+    ConvertTrueColor(kernel, rows, source_x, source_y, width, height, *visual, layout, image);
+  } else {
     ConvertThroughColormap(rows, source_x, source_y, width, height, visual, colormap, image);
   }
+}
+
+void x11::ConvertRows(const PixelRows& rows, int source_x, int source_y, int width, int height,
+                      Visual* visual, Colormap colormap, XImage& image) {
+  static const ConvertKernel widest = WidestConvertKernel();
+  ConvertRowsWith(widest, rows, source_x, source_y, width, height, visual, colormap, image);
 }
 
 }  // namespace zendrel
