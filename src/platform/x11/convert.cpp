@@ -202,7 +202,7 @@ struct Shifts128 {
   __m128i in[3], keep[3], out[3], rest;
 };
 
-SSSE3 Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
+SSSE3 inline Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
   Shifts128 s;
   for (int c = 0; c < 3; ++c) {
     s.in[c] = _mm_cvtsi32_si128(plan.in_shift[c]);
@@ -239,8 +239,12 @@ SSSE3 inline __m128i Constant(const std::uint8_t* bytes) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
-                          const Layout& layout, const VectorPlan& plan) {
+// Inlined into the AVX2 kernel too, so that its tail is in the same encoding: mixing in
+// SSE code stalls the vector unit at each change.
+SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint8_t* in,
+                                                                std::uint8_t* out, int count,
+                                                                const Layout& layout,
+                                                                const VectorPlan& plan) {
   const int bytes = layout.bytes;
   int x = 0;
   if (plan.kind == VectorPlan::kShuffle) {
@@ -269,6 +273,11 @@ SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
     }
   }
   return x;
+}
+
+SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
+                          const Layout& layout, const VectorPlan& plan) {
+  return ConvertBlocksOf4(in, out, count, layout, plan);
 }
 
 #define AVX2 __attribute__((target("avx2")))
@@ -342,7 +351,7 @@ AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
       }
     }
   }
-  return x + ConvertRowSsse3(in + 3 * x, out + layout.bytes * x, count - x, layout, plan);
+  return x + ConvertBlocksOf4(in + 3 * x, out + layout.bytes * x, count - x, layout, plan);
 }
 
 #undef SSSE3
