@@ -122,11 +122,13 @@ struct VectorPlan {
   // shuffle of their twelve bytes and the rest bits.
   alignas(16) std::uint8_t shuffle[16];
   alignas(16) std::uint8_t rest[16];
-  // kShift: a pixel's bytes as one lane 0x00RRGGBB, each channel shifted out of it and
-  // into place, the lane's bytes swapped last when the image's order is not ours.
-  int in_shift[3];  // blue, green, red
-  int keep[3];
-  int out_shift[3];
+  // kShift: a pixel's bytes as one lane 0x00RRGGBB, each channel shifted into place and
+  // cut out, ((lane >> right) << left) & field, the lane's bytes swapped last when the
+  // image's order is not ours. Usually every channel moves right: one shift less.
+  int right[3];  // blue, green, red
+  int left[3];
+  std::uint32_t field[3];
+  bool right_only = true;
   bool swap = false;
 };
 
@@ -166,9 +168,11 @@ VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
   }
   if (layout.bytes == 3) return plan;  // rare enough to stay scalar
   for (int c = 0; c < 3; ++c) {
-    plan.in_shift[c] = 8 * c + channels[c]->down;
-    plan.keep[c] = 0xFF >> channels[c]->down;
-    plan.out_shift[c] = channels[c]->up;
+    const int from = 8 * c + channels[c]->down;  // the lowest bit that the channel keeps
+    plan.right[c] = std::max(from - channels[c]->up, 0);
+    plan.left[c] = std::max(channels[c]->up - from, 0);
+    plan.field[c] = static_cast<std::uint32_t>(0xFF >> channels[c]->down) << channels[c]->up;
+    plan.right_only = plan.right_only && plan.left[c] == 0;
   }
   plan.swap = layout.msb_first != (std::endian::native == std::endian::big);
   plan.kind = VectorPlan::kShift;
@@ -199,26 +203,32 @@ alignas(16) constexpr std::uint8_t kSwap32[16] = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10
 #define SSSE3 __attribute__((target("ssse3")))
 
 struct Shifts128 {
-  __m128i in[3], keep[3], out[3], rest;
+  __m128i right[3], left[3], field[3], rest;
 };
 
 SSSE3 inline Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
   Shifts128 s;
   for (int c = 0; c < 3; ++c) {
-    s.in[c] = _mm_cvtsi32_si128(plan.in_shift[c]);
-    s.keep[c] = _mm_set1_epi32(plan.keep[c]);
-    s.out[c] = _mm_cvtsi32_si128(plan.out_shift[c]);
+    s.right[c] = _mm_cvtsi32_si128(plan.right[c]);
+    s.left[c] = _mm_cvtsi32_si128(plan.left[c]);
+    s.field[c] = _mm_set1_epi32(static_cast<int>(plan.field[c]));
   }
   s.rest = _mm_set1_epi32(static_cast<int>(rest));
   return s;
 }
 
+template <bool kRightOnly>
+SSSE3 inline __m128i ChannelOf(__m128i lanes, const Shifts128& s, int c) {
+  __m128i moved = _mm_srl_epi32(lanes, s.right[c]);
+  if constexpr (!kRightOnly) moved = _mm_sll_epi32(moved, s.left[c]);
+  return _mm_and_si128(moved, s.field[c]);
+}
+
+template <bool kRightOnly>
 SSSE3 inline __m128i PixelsOf(__m128i lanes, const Shifts128& s) {
-  __m128i v = s.rest;
-  for (int c = 0; c < 3; ++c) {
-    v = _mm_or_si128(v, _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(lanes, s.in[c]), s.keep[c]), s.out[c]));
-  }
-  return v;
+  return _mm_or_si128(_mm_or_si128(s.rest, ChannelOf<kRightOnly>(lanes, s, 0)),
+                      _mm_or_si128(ChannelOf<kRightOnly>(lanes, s, 1),
+                                   ChannelOf<kRightOnly>(lanes, s, 2)));
 }
 
 // Low halves of the lanes of a and b, in order, as 16-bit pixels.
@@ -239,38 +249,49 @@ SSSE3 inline __m128i Constant(const std::uint8_t* bytes) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
+template <bool kRightOnly>
+SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_t* in,
+                                                              std::uint8_t* out, int count,
+                                                              const Layout& layout,
+                                                              const VectorPlan& plan) {
+  const Shifts128 s = ShiftsOf(plan, layout.rest);
+  const __m128i to_lanes = Constant(kToLanes);
+  const __m128i swap = Constant(layout.bytes == 4 ? kSwap32 : kSwap16);
+  const auto pixels = [&](const std::uint8_t* at) SSSE3 {
+    return PixelsOf<kRightOnly>(_mm_shuffle_epi8(Load4(at), to_lanes), s);
+  };
+  int x = 0;
+  if (layout.bytes == 4) {
+    for (; x + 6 <= count; x += 4) {
+      const __m128i v = pixels(in + 3 * x);
+      Store16(out + 4 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+    }
+  } else {
+    for (; x + 10 <= count; x += 8) {
+      const __m128i v = Narrow(pixels(in + 3 * x), pixels(in + 3 * x + 12));
+      Store16(out + 2 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+    }
+  }
+  return x;
+}
+
 // Inlined into the AVX2 kernel too, so that its tail is in the same encoding: mixing in
 // SSE code stalls the vector unit at each change.
 SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint8_t* in,
                                                                 std::uint8_t* out, int count,
                                                                 const Layout& layout,
                                                                 const VectorPlan& plan) {
-  const int bytes = layout.bytes;
-  int x = 0;
-  if (plan.kind == VectorPlan::kShuffle) {
-    // Three-byte pixels store sixteen bytes for twelve too; the next block or the scalar
-    // row writes the four after them.
-    const __m128i shuffle = Constant(plan.shuffle);
-    const __m128i rest = Constant(plan.rest);
-    for (; x + 6 <= count; x += 4) {
-      Store16(out + bytes * x, _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
-    }
-    return x;
+  if (plan.kind == VectorPlan::kShift) {
+    return plan.right_only ? ShiftBlocksOf4<true>(in, out, count, layout, plan)
+                           : ShiftBlocksOf4<false>(in, out, count, layout, plan);
   }
-  const Shifts128 s = ShiftsOf(plan, layout.rest);
-  const __m128i to_lanes = Constant(kToLanes);
-  const __m128i swap = Constant(bytes == 4 ? kSwap32 : kSwap16);
-  if (bytes == 4) {
-    for (; x + 6 <= count; x += 4) {
-      const __m128i v = PixelsOf(_mm_shuffle_epi8(Load4(in + 3 * x), to_lanes), s);
-      Store16(out + 4 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-    }
-  } else {
-    for (; x + 10 <= count; x += 8) {
-      const __m128i v = Narrow(PixelsOf(_mm_shuffle_epi8(Load4(in + 3 * x), to_lanes), s),
-                               PixelsOf(_mm_shuffle_epi8(Load4(in + 3 * x + 12), to_lanes), s));
-      Store16(out + 2 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-    }
+  // Three-byte pixels store sixteen bytes for twelve too; the next block or the scalar
+  // row writes the four after them.
+  const __m128i shuffle = Constant(plan.shuffle);
+  const __m128i rest = Constant(plan.rest);
+  int x = 0;
+  for (; x + 6 <= count; x += 4) {
+    Store16(out + layout.bytes * x, _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
   }
   return x;
 }
@@ -283,8 +304,8 @@ SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
 #define AVX2 __attribute__((target("avx2")))
 
 struct Shifts256 {
-  __m128i in[3], out[3];
-  __m256i keep[3], rest;
+  __m128i right[3], left[3];
+  __m256i field[3], rest;
 };
 
 // Eight pixels: two blocks of four, one in each 128-bit lane, as the byte shuffles work
@@ -295,13 +316,18 @@ AVX2 inline __m256i Load8(const std::uint8_t* at) {
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
 }
 
+template <bool kRightOnly>
+AVX2 inline __m256i ChannelOf(__m256i lanes, const Shifts256& s, int c) {
+  __m256i moved = _mm256_srl_epi32(lanes, s.right[c]);
+  if constexpr (!kRightOnly) moved = _mm256_sll_epi32(moved, s.left[c]);
+  return _mm256_and_si256(moved, s.field[c]);
+}
+
+template <bool kRightOnly>
 AVX2 inline __m256i PixelsOf(__m256i lanes, const Shifts256& s) {
-  __m256i v = s.rest;
-  for (int c = 0; c < 3; ++c) {
-    v = _mm256_or_si256(
-        v, _mm256_sll_epi32(_mm256_and_si256(_mm256_srl_epi32(lanes, s.in[c]), s.keep[c]), s.out[c]));
-  }
-  return v;
+  return _mm256_or_si256(
+      _mm256_or_si256(s.rest, ChannelOf<kRightOnly>(lanes, s, 0)),
+      _mm256_or_si256(ChannelOf<kRightOnly>(lanes, s, 1), ChannelOf<kRightOnly>(lanes, s, 2)));
 }
 
 AVX2 inline void Store32(std::uint8_t* at, __m256i v) {
@@ -312,13 +338,44 @@ AVX2 inline __m256i Twice(const std::uint8_t* bytes) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 
-// The low halves of the lanes, as 16-bit numbers that packing keeps.
-AVX2 inline __m256i LowHalves(__m256i v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
+
+template <bool kRightOnly>
+AVX2 int ShiftBlocksOf8(const std::uint8_t* in, std::uint8_t* out, int count,
+                        const Layout& layout, const VectorPlan& plan) {
+  Shifts256 s;
+  for (int c = 0; c < 3; ++c) {
+    s.right[c] = _mm_cvtsi32_si128(plan.right[c]);
+    s.left[c] = _mm_cvtsi32_si128(plan.left[c]);
+    s.field[c] = _mm256_set1_epi32(static_cast<int>(plan.field[c]));
+  }
+  s.rest = _mm256_set1_epi32(static_cast<int>(layout.rest));
+  const __m256i to_lanes = Twice(kToLanes);
+  const __m256i swap = Twice(layout.bytes == 4 ? kSwap32 : kSwap16);
+  const auto pixels = [&](const std::uint8_t* at) AVX2 {
+    return PixelsOf<kRightOnly>(_mm256_shuffle_epi8(Load8(at), to_lanes), s);
+  };
+  int x = 0;
+  if (layout.bytes == 4) {
+    for (; x + 10 <= count; x += 8) {
+      const __m256i v = pixels(in + 3 * x);
+      Store32(out + 4 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
+    }
+  } else {
+    for (; x + 18 <= count; x += 16) {
+      // The pixels are below 65536, which unsigned packing keeps; packing works within
+      // lanes, so the middle quarters change places after it.
+      const __m256i v = _mm256_permute4x64_epi64(
+          _mm256_packus_epi32(pixels(in + 3 * x), pixels(in + 3 * x + 24)), 0xD8);
+      Store32(out + 2 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
+    }
+  }
+  return x;
+}
 
 AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
                         const Layout& layout, const VectorPlan& plan) {
   int x = 0;
-  // Three-byte pixels cannot be stored as two lanes at once: the narrower kernel does them.
+  // Three-byte pixels cannot be stored as two lanes at once: the narrower blocks do them.
   if (plan.kind == VectorPlan::kShuffle && layout.bytes == 4) {
     const __m256i shuffle = Twice(plan.shuffle);
     const __m256i rest = Twice(plan.rest);
@@ -326,30 +383,8 @@ AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
       Store32(out + 4 * x, _mm256_or_si256(_mm256_shuffle_epi8(Load8(in + 3 * x), shuffle), rest));
     }
   } else if (plan.kind == VectorPlan::kShift) {
-    Shifts256 s;
-    for (int c = 0; c < 3; ++c) {
-      s.in[c] = _mm_cvtsi32_si128(plan.in_shift[c]);
-      s.keep[c] = _mm256_set1_epi32(plan.keep[c]);
-      s.out[c] = _mm_cvtsi32_si128(plan.out_shift[c]);
-    }
-    s.rest = _mm256_set1_epi32(static_cast<int>(layout.rest));
-    const __m256i to_lanes = Twice(kToLanes);
-    const __m256i swap = Twice(layout.bytes == 4 ? kSwap32 : kSwap16);
-    if (layout.bytes == 4) {
-      for (; x + 10 <= count; x += 8) {
-        const __m256i v = PixelsOf(_mm256_shuffle_epi8(Load8(in + 3 * x), to_lanes), s);
-        Store32(out + 4 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
-      }
-    } else {
-      for (; x + 18 <= count; x += 16) {
-        const __m256i a = PixelsOf(_mm256_shuffle_epi8(Load8(in + 3 * x), to_lanes), s);
-        const __m256i b = PixelsOf(_mm256_shuffle_epi8(Load8(in + 3 * x + 24), to_lanes), s);
-        // Packing works within lanes: the middle quarters change places after it.
-        const __m256i v =
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(LowHalves(a), LowHalves(b)), 0xD8);
-        Store32(out + 2 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
-      }
-    }
+    x = plan.right_only ? ShiftBlocksOf8<true>(in, out, count, layout, plan)
+                        : ShiftBlocksOf8<false>(in, out, count, layout, plan);
   }
   return x + ConvertBlocksOf4(in + 3 * x, out + layout.bytes * x, count - x, layout, plan);
 }
