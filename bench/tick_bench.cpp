@@ -224,12 +224,13 @@ void BM_TickOnScreen(benchmark::State& state) {
                  (x11::g_x.shm ? "MIT-SHM" : "no MIT-SHM"));
 }
 
+constexpr int kColdIterations = 300;
 const int kSizes[][2] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
 
 void Register(benchmark::internal::Benchmark* b, bool cold) {
   b->UseManualTime()->Unit(benchmark::kMicrosecond);
   // A cold tick costs a write of the caches' size untimed: fewer of them.
-  if (cold) b->Iterations(300);
+  if (cold) b->Iterations(kColdIterations);
 }
 
 void RegisterAll(int on_screen_bits) {
@@ -251,10 +252,12 @@ void RegisterAll(int on_screen_bits) {
   }
 }
 
+// The name a run reports, which names the cold runs' fixed count too.
 std::string Name(const char* benchmark, const int size[2], std::initializer_list<int> rest) {
   std::string name = std::string(benchmark) + "/" + std::to_string(size[0]) + "/" +
                      std::to_string(size[1]);
   for (const int r : rest) name += "/" + std::to_string(r);
+  if (*(rest.end() - 1) != 0) name += "/iterations:" + std::to_string(kColdIterations);
   return name + "/manual_time";
 }
 
