@@ -123,15 +123,17 @@ std::string KernelName(ConvertKernel kernel) {
 
 class ConvertRowsTest : public testing::TestWithParam<Format> {};
 
-// Widths below, at and past each kernel's block, odd ones, and the sprite tile's; the
-// source starts inside a row so that blocks begin at unaligned pixels.
+// Widths below, at and past each kernel's block and its last overlapping one, odd ones,
+// and the sprite tile's; the source starts inside a row so that blocks begin at
+// unaligned pixels.
 TEST_P(ConvertRowsTest, EveryKernelGivesEachPixelInTheImagesLayout) {
   const Format& f = GetParam();
   const int bytes = f.bits_per_pixel / 8;
   constexpr int kHeight = 3;
   constexpr int kSourceX = 5;
   for (const ConvertKernel kernel : AvailableConvertKernels()) {
-    for (int width : {1, 2, 3, 5, 6, 7, 9, 10, 11, 17, 18, 19, 33, 34, 35, 63, 64, 65, 191}) {
+    for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 18, 19, 20, 25, 33, 34, 35, 63,
+                      64, 65, 191}) {
       SCOPED_TRACE(KernelName(kernel) + ", width " + std::to_string(width));
       const std::ptrdiff_t stride = 3 * (width + kSourceX) + 1;
       const std::vector<std::uint8_t> picture = Picture(width + kSourceX, kHeight, stride);

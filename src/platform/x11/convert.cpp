@@ -121,6 +121,7 @@ struct VectorPlan {
   // kShuffle: every colour is a whole byte of the pixel, so four pixels are one byte
   // shuffle of their twelve bytes and the rest bits.
   alignas(16) std::uint8_t shuffle[16];
+  alignas(16) std::uint8_t last_shuffle[16];  // the same from the last twelve of sixteen bytes
   alignas(16) std::uint8_t rest[16];
   // kShift: a pixel's bytes as one lane 0x00RRGGBB, each channel shifted into place and
   // cut out, ((lane >> right) << left) & field, the lane's bytes swapped last when the
@@ -158,6 +159,10 @@ VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
       }
       StoreAny(layout, plan.rest + layout.bytes * p, layout.rest);
     }
+    for (int i = 0; i < 16; ++i) {
+      const std::uint8_t from = plan.shuffle[i];
+      plan.last_shuffle[i] = from == kZeroByte ? kZeroByte : static_cast<std::uint8_t>(from + 4);
+    }
     plan.kind = VectorPlan::kShuffle;
     if (layout.bytes == 3 && layout.rest == 0) {
       bool same = true;
@@ -194,6 +199,9 @@ bool HasAvx2() {
 // Four pixels' bytes, each pixel widened to a lane 0x00RRGGBB.
 alignas(16) constexpr std::uint8_t kToLanes[16] = {0, 1, 2, kZeroByte, 3,  4,  5,  kZeroByte,
                                                    6, 7, 8, kZeroByte, 9, 10, 11, kZeroByte};
+// The same for the four pixels that end a block of sixteen bytes, the row's last.
+alignas(16) constexpr std::uint8_t kLastToLanes[16] = {4,  5,  6,  kZeroByte, 7,  8,  9,  kZeroByte,
+                                                       10, 11, 12, kZeroByte, 13, 14, 15, kZeroByte};
 alignas(16) constexpr std::uint8_t kSwap16[16] = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
 alignas(16) constexpr std::uint8_t kSwap32[16] = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
 
@@ -249,10 +257,13 @@ SSSE3 inline __m128i Constant(const std::uint8_t* bytes) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
+// The row's last pixels are done by one more block that ends at its end and overlaps
+// the one before, which writes the same; before is how many pixels of the row lie
+// before in, which that block may read and write.
 template <bool kRightOnly>
 SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_t* in,
                                                               std::uint8_t* out, int count,
-                                                              const Layout& layout,
+                                                              int before, const Layout& layout,
                                                               const VectorPlan& plan) {
   const Shifts128 s = ShiftsOf(plan, layout.rest);
   const __m128i to_lanes = Constant(kToLanes);
@@ -260,16 +271,39 @@ SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_
   const auto pixels = [&](const std::uint8_t* at) SSSE3 {
     return PixelsOf<kRightOnly>(_mm_shuffle_epi8(Load4(at), to_lanes), s);
   };
+  const auto last_pixels = [&]() SSSE3 {
+    return PixelsOf<kRightOnly>(_mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(kLastToLanes)), s);
+  };
   int x = 0;
   if (layout.bytes == 4) {
     for (; x + 6 <= count; x += 4) {
       const __m128i v = pixels(in + 3 * x);
       Store16(out + 4 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
     }
+    // Up to five are left: a fifth from the end needs the block before the last too.
+    if (x < count && before + count >= 8) {
+      if (x < count - 4) {
+        const __m128i v = pixels(in + 3 * (count - 8));
+        Store16(out + 4 * (count - 8), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+      }
+      const __m128i v = last_pixels();
+      Store16(out + 4 * (count - 4), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+      return count;
+    }
   } else {
     for (; x + 10 <= count; x += 8) {
       const __m128i v = Narrow(pixels(in + 3 * x), pixels(in + 3 * x + 12));
       Store16(out + 2 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+    }
+    // Up to nine are left: a ninth from the end needs the block before the last too.
+    if (x < count && before + count >= 16) {
+      if (x < count - 8) {
+        const __m128i v = Narrow(pixels(in + 3 * (count - 16)), pixels(in + 3 * (count - 12)));
+        Store16(out + 2 * (count - 16), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+      }
+      const __m128i v = Narrow(pixels(in + 3 * (count - 8)), last_pixels());
+      Store16(out + 2 * (count - 8), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
+      return count;
     }
   }
   return x;
@@ -279,26 +313,35 @@ SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_
 // SSE code stalls the vector unit at each change.
 SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint8_t* in,
                                                                 std::uint8_t* out, int count,
-                                                                const Layout& layout,
+                                                                int before, const Layout& layout,
                                                                 const VectorPlan& plan) {
   if (plan.kind == VectorPlan::kShift) {
-    return plan.right_only ? ShiftBlocksOf4<true>(in, out, count, layout, plan)
-                           : ShiftBlocksOf4<false>(in, out, count, layout, plan);
+    return plan.right_only ? ShiftBlocksOf4<true>(in, out, count, before, layout, plan)
+                           : ShiftBlocksOf4<false>(in, out, count, before, layout, plan);
   }
   // Three-byte pixels store sixteen bytes for twelve too; the next block or the scalar
-  // row writes the four after them.
+  // row writes the four after them, so they have no last block.
   const __m128i shuffle = Constant(plan.shuffle);
   const __m128i rest = Constant(plan.rest);
   int x = 0;
   for (; x + 6 <= count; x += 4) {
     Store16(out + layout.bytes * x, _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
   }
+  if (layout.bytes == 4 && x < count && before + count >= 8) {
+    if (x < count - 4) {
+      Store16(out + 4 * (count - 8),
+              _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * (count - 8)), shuffle), rest));
+    }
+    Store16(out + 4 * (count - 4),
+            _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(plan.last_shuffle)), rest));
+    return count;
+  }
   return x;
 }
 
 SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
                           const Layout& layout, const VectorPlan& plan) {
-  return ConvertBlocksOf4(in, out, count, layout, plan);
+  return ConvertBlocksOf4(in, out, count, 0, layout, plan);
 }
 
 #define AVX2 __attribute__((target("avx2")))
@@ -386,7 +429,7 @@ AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
     x = plan.right_only ? ShiftBlocksOf8<true>(in, out, count, layout, plan)
                         : ShiftBlocksOf8<false>(in, out, count, layout, plan);
   }
-  return x + ConvertBlocksOf4(in + 3 * x, out + layout.bytes * x, count - x, layout, plan);
+  return x + ConvertBlocksOf4(in + 3 * x, out + layout.bytes * x, count - x, x, layout, plan);
 }
 
 #undef SSSE3
