@@ -33,6 +33,8 @@ const Format kFormats[] = {
     {"Rgbx32Lsb", 32, 24, 0x0000FF, 0x00FF00, 0xFF0000, LSBFirst},
     {"Deep30Lsb", 32, 30, 0x3FF00000, 0x000FFC00, 0x000003FF, LSBFirst},
     {"Deep30Msb", 32, 30, 0x3FF00000, 0x000FFC00, 0x000003FF, MSBFirst},
+    {"Six18In32Lsb", 32, 18, 0x3F000, 0x00FC0, 0x0003F, LSBFirst},
+    {"Six18In32Msb", 32, 18, 0x3F000, 0x00FC0, 0x0003F, MSBFirst},
     {"Bgr24Lsb", 24, 24, 0xFF0000, 0x00FF00, 0x0000FF, LSBFirst},
     {"Bgr24Msb", 24, 24, 0xFF0000, 0x00FF00, 0x0000FF, MSBFirst},
     {"Rgb24Lsb", 24, 24, 0x0000FF, 0x00FF00, 0xFF0000, LSBFirst},
@@ -42,6 +44,7 @@ const Format kFormats[] = {
     {"Bgr565Lsb", 16, 16, 0x001F, 0x07E0, 0xF800, LSBFirst},
     {"Rgb555Lsb", 16, 15, 0x7C00, 0x03E0, 0x001F, LSBFirst},
     {"Rgb555Msb", 16, 15, 0x7C00, 0x03E0, 0x001F, MSBFirst},
+    {"Rgb444Lsb", 16, 12, 0x0F00, 0x00F0, 0x000F, LSBFirst},
 };
 
 // A channel byte in its mask: its top bits when the mask is narrower, else the mask's

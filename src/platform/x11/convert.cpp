@@ -125,11 +125,17 @@ struct VectorPlan {
   alignas(16) std::uint8_t rest[16];
   // kShift: a pixel's bytes as one lane 0x00RRGGBB, each channel shifted into place and
   // cut out, ((lane >> right) << left) & field, the lane's bytes swapped last when the
-  // image's order is not ours. Usually every channel moves right: one shift less.
+  // image's order is not ours. Usually every channel moves right: one shift less. For
+  // 16-bit pixels blue and red, the low bytes of the lane's two halves, are kept and
+  // moved at once instead: ((lane & ends) multiplied half by half by factors and
+  // summed) >> ends_shift.
+  enum Moves { kAnyShifts, kRightShifts, kMultiplies } moves = kAnyShifts;
   int right[3];  // blue, green, red
   int left[3];
   std::uint32_t field[3];
-  bool right_only = true;
+  std::uint32_t ends = 0;
+  std::uint32_t factors = 0;
+  int ends_shift = 0;
   bool swap = false;
 };
 
@@ -177,7 +183,20 @@ VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
     plan.right[c] = std::max(from - channels[c]->up, 0);
     plan.left[c] = std::max(channels[c]->up - from, 0);
     plan.field[c] = static_cast<std::uint32_t>(0xFF >> channels[c]->down) << channels[c]->up;
-    plan.right_only = plan.right_only && plan.left[c] == 0;
+  }
+  const bool right_only = plan.left[0] == 0 && plan.left[1] == 0 && plan.left[2] == 0;
+  plan.moves = right_only ? VectorPlan::kRightShifts : VectorPlan::kAnyShifts;
+  const Channel& blue = layout.blue;
+  const Channel& red = layout.red;
+  const int shift = std::max({0, blue.down - blue.up, red.down - red.up});
+  const int blue_power = blue.up - blue.down + shift, red_power = red.up - red.down + shift;
+  // The factors are signed 16-bit numbers.
+  if (layout.bytes == 2 && plan.left[1] == 0 && blue_power <= 14 && red_power <= 14) {
+    const auto kept = [](const Channel& c) { return static_cast<std::uint32_t>((0xFF >> c.down) << c.down); };
+    plan.ends = kept(blue) | kept(red) << 16;
+    plan.factors = (1u << blue_power) | (1u << red_power) << 16;
+    plan.ends_shift = shift;
+    plan.moves = VectorPlan::kMultiplies;
   }
   plan.swap = layout.msb_first != (std::endian::native == std::endian::big);
   plan.kind = VectorPlan::kShift;
@@ -211,7 +230,7 @@ alignas(16) constexpr std::uint8_t kSwap32[16] = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10
 #define SSSE3 __attribute__((target("ssse3")))
 
 struct Shifts128 {
-  __m128i right[3], left[3], field[3], rest;
+  __m128i right[3], left[3], field[3], rest, ends, factors, ends_shift;
 };
 
 SSSE3 inline Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
@@ -222,21 +241,30 @@ SSSE3 inline Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
     s.field[c] = _mm_set1_epi32(static_cast<int>(plan.field[c]));
   }
   s.rest = _mm_set1_epi32(static_cast<int>(rest));
+  s.ends = _mm_set1_epi32(static_cast<int>(plan.ends));
+  s.factors = _mm_set1_epi32(static_cast<int>(plan.factors));
+  s.ends_shift = _mm_cvtsi32_si128(plan.ends_shift);
   return s;
 }
 
-template <bool kRightOnly>
+using Moves = VectorPlan::Moves;
+
+template <Moves kMoves>
 SSSE3 inline __m128i ChannelOf(__m128i lanes, const Shifts128& s, int c) {
   __m128i moved = _mm_srl_epi32(lanes, s.right[c]);
-  if constexpr (!kRightOnly) moved = _mm_sll_epi32(moved, s.left[c]);
+  if constexpr (kMoves == VectorPlan::kAnyShifts) moved = _mm_sll_epi32(moved, s.left[c]);
   return _mm_and_si128(moved, s.field[c]);
 }
 
-template <bool kRightOnly>
+template <Moves kMoves>
 SSSE3 inline __m128i PixelsOf(__m128i lanes, const Shifts128& s) {
-  return _mm_or_si128(_mm_or_si128(s.rest, ChannelOf<kRightOnly>(lanes, s, 0)),
-                      _mm_or_si128(ChannelOf<kRightOnly>(lanes, s, 1),
-                                   ChannelOf<kRightOnly>(lanes, s, 2)));
+  if constexpr (kMoves == VectorPlan::kMultiplies) {
+    const __m128i ends =
+        _mm_srl_epi32(_mm_madd_epi16(_mm_and_si128(lanes, s.ends), s.factors), s.ends_shift);
+    return _mm_or_si128(_mm_or_si128(s.rest, ends), ChannelOf<kMoves>(lanes, s, 1));
+  }
+  return _mm_or_si128(_mm_or_si128(s.rest, ChannelOf<kMoves>(lanes, s, 0)),
+                      _mm_or_si128(ChannelOf<kMoves>(lanes, s, 1), ChannelOf<kMoves>(lanes, s, 2)));
 }
 
 // Low halves of the lanes of a and b, in order, as 16-bit pixels.
@@ -260,7 +288,7 @@ SSSE3 inline __m128i Constant(const std::uint8_t* bytes) {
 // The row's last pixels are done by one more block that ends at its end and overlaps
 // the one before, which writes the same; before is how many pixels of the row lie
 // before in, which that block may read and write.
-template <bool kRightOnly>
+template <Moves kMoves>
 SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_t* in,
                                                               std::uint8_t* out, int count,
                                                               int before, const Layout& layout,
@@ -269,10 +297,10 @@ SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_
   const __m128i to_lanes = Constant(kToLanes);
   const __m128i swap = Constant(layout.bytes == 4 ? kSwap32 : kSwap16);
   const auto pixels = [&](const std::uint8_t* at) SSSE3 {
-    return PixelsOf<kRightOnly>(_mm_shuffle_epi8(Load4(at), to_lanes), s);
+    return PixelsOf<kMoves>(_mm_shuffle_epi8(Load4(at), to_lanes), s);
   };
   const auto last_pixels = [&]() SSSE3 {
-    return PixelsOf<kRightOnly>(_mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(kLastToLanes)), s);
+    return PixelsOf<kMoves>(_mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(kLastToLanes)), s);
   };
   int x = 0;
   if (layout.bytes == 4) {
@@ -316,8 +344,15 @@ SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint
                                                                 int before, const Layout& layout,
                                                                 const VectorPlan& plan) {
   if (plan.kind == VectorPlan::kShift) {
-    return plan.right_only ? ShiftBlocksOf4<true>(in, out, count, before, layout, plan)
-                           : ShiftBlocksOf4<false>(in, out, count, before, layout, plan);
+    switch (plan.moves) {
+      case VectorPlan::kMultiplies:
+        return ShiftBlocksOf4<VectorPlan::kMultiplies>(in, out, count, before, layout, plan);
+      case VectorPlan::kRightShifts:
+        return ShiftBlocksOf4<VectorPlan::kRightShifts>(in, out, count, before, layout, plan);
+      case VectorPlan::kAnyShifts:
+        break;
+    }
+    return ShiftBlocksOf4<VectorPlan::kAnyShifts>(in, out, count, before, layout, plan);
   }
   // Three-byte pixels store sixteen bytes for twelve too; the next block or the scalar
   // row writes the four after them, so they have no last block.
@@ -347,8 +382,8 @@ SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
 #define AVX2 __attribute__((target("avx2")))
 
 struct Shifts256 {
-  __m128i right[3], left[3];
-  __m256i field[3], rest;
+  __m128i right[3], left[3], ends_shift;
+  __m256i field[3], rest, ends, factors;
 };
 
 // Eight pixels: two blocks of four, one in each 128-bit lane, as the byte shuffles work
@@ -359,18 +394,23 @@ AVX2 inline __m256i Load8(const std::uint8_t* at) {
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
 }
 
-template <bool kRightOnly>
+template <Moves kMoves>
 AVX2 inline __m256i ChannelOf(__m256i lanes, const Shifts256& s, int c) {
   __m256i moved = _mm256_srl_epi32(lanes, s.right[c]);
-  if constexpr (!kRightOnly) moved = _mm256_sll_epi32(moved, s.left[c]);
+  if constexpr (kMoves == VectorPlan::kAnyShifts) moved = _mm256_sll_epi32(moved, s.left[c]);
   return _mm256_and_si256(moved, s.field[c]);
 }
 
-template <bool kRightOnly>
+template <Moves kMoves>
 AVX2 inline __m256i PixelsOf(__m256i lanes, const Shifts256& s) {
+  if constexpr (kMoves == VectorPlan::kMultiplies) {
+    const __m256i ends = _mm256_srl_epi32(
+        _mm256_madd_epi16(_mm256_and_si256(lanes, s.ends), s.factors), s.ends_shift);
+    return _mm256_or_si256(_mm256_or_si256(s.rest, ends), ChannelOf<kMoves>(lanes, s, 1));
+  }
   return _mm256_or_si256(
-      _mm256_or_si256(s.rest, ChannelOf<kRightOnly>(lanes, s, 0)),
-      _mm256_or_si256(ChannelOf<kRightOnly>(lanes, s, 1), ChannelOf<kRightOnly>(lanes, s, 2)));
+      _mm256_or_si256(s.rest, ChannelOf<kMoves>(lanes, s, 0)),
+      _mm256_or_si256(ChannelOf<kMoves>(lanes, s, 1), ChannelOf<kMoves>(lanes, s, 2)));
 }
 
 AVX2 inline void Store32(std::uint8_t* at, __m256i v) {
@@ -382,7 +422,7 @@ AVX2 inline __m256i Twice(const std::uint8_t* bytes) {
 }
 
 
-template <bool kRightOnly>
+template <Moves kMoves>
 AVX2 int ShiftBlocksOf8(const std::uint8_t* in, std::uint8_t* out, int count,
                         const Layout& layout, const VectorPlan& plan) {
   Shifts256 s;
@@ -392,10 +432,13 @@ AVX2 int ShiftBlocksOf8(const std::uint8_t* in, std::uint8_t* out, int count,
     s.field[c] = _mm256_set1_epi32(static_cast<int>(plan.field[c]));
   }
   s.rest = _mm256_set1_epi32(static_cast<int>(layout.rest));
+  s.ends = _mm256_set1_epi32(static_cast<int>(plan.ends));
+  s.factors = _mm256_set1_epi32(static_cast<int>(plan.factors));
+  s.ends_shift = _mm_cvtsi32_si128(plan.ends_shift);
   const __m256i to_lanes = Twice(kToLanes);
   const __m256i swap = Twice(layout.bytes == 4 ? kSwap32 : kSwap16);
   const auto pixels = [&](const std::uint8_t* at) AVX2 {
-    return PixelsOf<kRightOnly>(_mm256_shuffle_epi8(Load8(at), to_lanes), s);
+    return PixelsOf<kMoves>(_mm256_shuffle_epi8(Load8(at), to_lanes), s);
   };
   int x = 0;
   if (layout.bytes == 4) {
@@ -426,8 +469,17 @@ AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
       Store32(out + 4 * x, _mm256_or_si256(_mm256_shuffle_epi8(Load8(in + 3 * x), shuffle), rest));
     }
   } else if (plan.kind == VectorPlan::kShift) {
-    x = plan.right_only ? ShiftBlocksOf8<true>(in, out, count, layout, plan)
-                        : ShiftBlocksOf8<false>(in, out, count, layout, plan);
+    switch (plan.moves) {
+      case VectorPlan::kMultiplies:
+        x = ShiftBlocksOf8<VectorPlan::kMultiplies>(in, out, count, layout, plan);
+        break;
+      case VectorPlan::kRightShifts:
+        x = ShiftBlocksOf8<VectorPlan::kRightShifts>(in, out, count, layout, plan);
+        break;
+      case VectorPlan::kAnyShifts:
+        x = ShiftBlocksOf8<VectorPlan::kAnyShifts>(in, out, count, layout, plan);
+        break;
+    }
   }
   return x + ConvertBlocksOf4(in + 3 * x, out + layout.bytes * x, count - x, x, layout, plan);
 }
