@@ -192,7 +192,9 @@ VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
   const int blue_power = blue.up - blue.down + shift, red_power = red.up - red.down + shift;
   // The factors are signed 16-bit numbers.
   if (layout.bytes == 2 && plan.left[1] == 0 && blue_power <= 14 && red_power <= 14) {
-    const auto kept = [](const Channel& c) { return static_cast<std::uint32_t>((0xFF >> c.down) << c.down); };
+    const auto kept = [](const Channel& c) {
+      return static_cast<std::uint32_t>((0xFF >> c.down) << c.down);
+    };
     plan.ends = kept(blue) | kept(red) << 16;
     plan.factors = (1u << blue_power) | (1u << red_power) << 16;
     plan.ends_shift = shift;
@@ -220,9 +222,12 @@ alignas(16) constexpr std::uint8_t kToLanes[16] = {0, 1, 2, kZeroByte, 3,  4,  5
                                                    6, 7, 8, kZeroByte, 9, 10, 11, kZeroByte};
 // The same for the four pixels that end a block of sixteen bytes, the row's last.
 alignas(16) constexpr std::uint8_t kLastToLanes[16] = {4,  5,  6,  kZeroByte, 7,  8,  9,  kZeroByte,
-                                                       10, 11, 12, kZeroByte, 13, 14, 15, kZeroByte};
-alignas(16) constexpr std::uint8_t kSwap16[16] = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
-alignas(16) constexpr std::uint8_t kSwap32[16] = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+                                                       10, 11, 12, kZeroByte, 13, 14, 15,
+                                                       kZeroByte};
+alignas(16) constexpr std::uint8_t kSwap16[16] = {1, 0, 3,  2,  5,  4,  7,  6,
+                                                  9, 8, 11, 10, 13, 12, 15, 14};
+alignas(16) constexpr std::uint8_t kSwap32[16] = {3,  2,  1,  0,  7,  6,  5,  4,
+                                                  11, 10, 9,  8,  15, 14, 13, 12};
 
 // The kernels return how many pixels they did; the scalar row does the rest. A block
 // reads sixteen bytes for every twelve it uses, so it stops while they lie in the row.
@@ -300,7 +305,8 @@ SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_
     return PixelsOf<kMoves>(_mm_shuffle_epi8(Load4(at), to_lanes), s);
   };
   const auto last_pixels = [&]() SSSE3 {
-    return PixelsOf<kMoves>(_mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(kLastToLanes)), s);
+    return PixelsOf<kMoves>(
+        _mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(kLastToLanes)), s);
   };
   int x = 0;
   if (layout.bytes == 4) {
@@ -360,7 +366,8 @@ SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint
   const __m128i rest = Constant(plan.rest);
   int x = 0;
   for (; x + 6 <= count; x += 4) {
-    Store16(out + layout.bytes * x, _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
+    Store16(out + layout.bytes * x,
+            _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
   }
   if (layout.bytes == 4 && x < count && before + count >= 8) {
     if (x < count - 4) {
@@ -368,7 +375,8 @@ SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint
               _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * (count - 8)), shuffle), rest));
     }
     Store16(out + 4 * (count - 4),
-            _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(plan.last_shuffle)), rest));
+            _mm_or_si128(
+                _mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(plan.last_shuffle)), rest));
     return count;
   }
   return x;
