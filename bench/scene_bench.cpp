@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "ratios.h"
+#include "step_floor.h"
 #include "saver/sprite.h"
 #include "scene/assets.h"
 #include "scene/jpeg_picture.h"
@@ -37,33 +38,13 @@ void BM_StepSprite(benchmark::State& state) {
   FreeScene();
 }
 
-// The bytes that the steps move, along the same path: each lap's tiles from the
-// background (the part inside it) and each step's frame from the strip.
+// The bytes that the steps move, along the same path.
 void BM_StepCopyFloor(benchmark::State& state) {
   BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  struct Place {
-    int x, y, frame;
-  };
-  std::vector<Place> path;
-  StartSprite();
-  for (int i = 0; i < 4096; ++i) {
-    StepSprite(false);
-    path.push_back({SpriteX - kTileMargin, SpriteY - kTileMargin, FrameIndex});
-  }
-  const int tile_width = SpriteTile->Width(), tile_height = SpriteTile->Height();
+  const std::vector<bench::Place> path = bench::RecordPath(4096);
   std::size_t step = 0;
   for (auto _ : state) {
-    const Place& at = path[step++ % path.size()];
-    const int left = std::max(at.x, 0), right = std::min(at.x + tile_width, ScreenWidth);
-    for (int row = std::max(at.y, 0); row < std::min(at.y + tile_height, ScreenHeight); ++row) {
-      if (left >= right) break;
-      std::memcpy(SpriteTile->ScanLine(row - at.y) + 3 * (left - at.x),
-                  ScreenBackground->ScanLine(row) + 3 * left, 3 * static_cast<std::size_t>(right - left));
-    }
-    for (int row = 0; row < FrameHeight; ++row) {
-      std::memcpy(FrameBitmap->ScanLine(row), SpriteStrip->ScanLine(row) + 3 * FrameWidth * at.frame,
-                  3 * static_cast<std::size_t>(FrameWidth));
-    }
+    bench::CopyStepBytes(path[step++ % path.size()]);
     benchmark::ClobberMemory();
   }
   FreeScene();
@@ -109,68 +90,25 @@ BENCHMARK(BM_SetUpScene)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark
 BENCHMARK(BM_DecodeJpegFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillScreenFloor)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time per iteration, in nanoseconds, by name.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      nanoseconds[run.benchmark_name()] =
-          run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
-    }
-  }
-  std::map<std::string, double> nanoseconds;
-
- private:
-  static double NanosecondsPer(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      case benchmark::kNanosecond: break;
-    }
-    return 1;
-  }
-};
-
-void PrintRatio(const RecordingReporter& r, const std::string& what, const std::string& name,
-                const std::vector<std::string>& floors, double target) {
-  const auto found = r.nanoseconds.find(name);
-  if (found == r.nanoseconds.end()) return;
-  double floor = 0;
-  for (const std::string& f : floors) {
-    const auto it = r.nanoseconds.find(f);
-    if (it == r.nanoseconds.end()) return;
-    floor += it->second;
-  }
-  std::printf("%-32s %10.1f us  floor %10.1f us  ratio %5.2f  (target <= %.1f)\n", what.c_str(),
-              found->second / 1e3, floor / 1e3, found->second / floor, target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRatios to the floors:\n");
   for (const char* size : {"1024/768", "1920/1080", "3840/2160"}) {
     const std::string s = size;
-    PrintRatio(reporter, "StepSprite " + s, "BM_StepSprite/" + s, {"BM_StepCopyFloor/" + s}, 3);
+    bench::PrintRatio(reporter, "StepSprite " + s, "BM_StepSprite/" + s, {"BM_StepCopyFloor/" + s}, 3);
   }
   for (const char* size : {"1920/1080", "3840/2160"}) {
     const std::string s = size;
-    PrintRatio(reporter, "SetUpScene " + s, "BM_SetUpScene/" + s,
+    bench::PrintRatio(reporter, "SetUpScene " + s, "BM_SetUpScene/" + s,
                {"BM_DecodeJpegFloor", "BM_FillScreenFloor/" + s}, 2);
   }
-  const auto small = reporter.nanoseconds.find("BM_StepSprite/1024/768");
-  const auto large = reporter.nanoseconds.find("BM_StepSprite/3840/2160");
-  if (small != reporter.nanoseconds.end() && large != reporter.nanoseconds.end()) {
-    std::printf("StepSprite 3840x2160 / 1024x768  ratio %5.2f  (target <= 1.5)\n",
-                large->second / small->second);
-  }
+  bench::PrintSpread(reporter, "StepSprite", "BM_StepSprite/1024/768", "BM_StepSprite/3840/2160",
+                     1.5);
   benchmark::Shutdown();
   return 0;
 }

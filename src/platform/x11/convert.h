@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -13,6 +14,15 @@ namespace zendrel::x11 {
 // visual. Visuals without a fixed pixel layout take colours from the colormap.
 void ConvertRows(const platform::PixelRows& rows, int source_x, int source_y, int width, int height,
                  Visual* visual, Colormap colormap, XImage& image);
+
+// The vector widths a TrueColor conversion can be worked in. ConvertRows takes the
+// widest that the processor has; the others are here so that each can be held to the
+// scalar one's pixels.
+enum class ConvertKernel { kScalar, kSsse3, kAvx2 };
+std::vector<ConvertKernel> AvailableConvertKernels();
+void ConvertRowsWith(ConvertKernel kernel, const platform::PixelRows& rows, int source_x,
+                     int source_y, int width, int height, Visual* visual, Colormap colormap,
+                     XImage& image);
 
 // The pixel that stands for the colour in a colormap that has no fixed pixel layout:
 // allocated when a cell is free, else the nearest there is.

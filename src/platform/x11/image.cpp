@@ -5,6 +5,8 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -25,6 +27,23 @@ struct SharedImage {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   bool busy = false;  // put, and the server has not finished reading it
+  std::uint64_t mark = 0;  // the fence's number that follows its put
+};
+
+// How the server says how far it has got without a message, which would wake us a
+// second time each tick: after each put a copy sets a one-pixel pixmap in a segment of
+// ours to the put's number (mod 256), taken from a row of 256 pixels whose values are
+// their columns. The server works through our requests in order, so a number seen
+// there means every put before it has been read. A server without shared pixmaps
+// sends a completion event for each put instead.
+struct Fence {
+  bool tried = false;
+  bool works = false;
+  XShmSegmentInfo segment{};
+  XImage* image = nullptr;  // the pixel, as it lies in the segment
+  Pixmap pixel = 0;
+  Pixmap numbers = 0;
+  std::uint64_t sent = 0;  // the last number asked for
 };
 
 // Two are enough for a put each tick however far away the server is; a third put while
@@ -40,6 +59,93 @@ struct PlainImage {
 
 SharedImage g_shared[kSharedImages];
 PlainImage g_plain;
+Fence g_fence;
+
+void FreeFence() {
+  Display* display = x11::g_x.display;
+  if (g_fence.image) {
+    {
+      x11::ErrorTrap trap;  // a fence that failed may have none of these on the server
+      if (g_fence.numbers) XFreePixmap(display, g_fence.numbers);
+      if (g_fence.pixel) XFreePixmap(display, g_fence.pixel);
+      XShmDetach(display, &g_fence.segment);
+    }
+    g_fence.image->data = nullptr;
+    XDestroyImage(g_fence.image);
+    shmdt(g_fence.segment.shmaddr);
+  }
+  g_fence = Fence{};
+}
+
+// Made at the first put; one round trip to learn whether the server takes it.
+bool MakeFence() {
+  const x11::Connection& x = x11::g_x;
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  if (!XShmQueryVersion(x.display, &major, &minor, &pixmaps) || !pixmaps ||
+      XShmPixmapFormat(x.display) != ZPixmap || x.depth < 8) {
+    return false;
+  }
+  Fence& f = g_fence;
+  f.image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
+                            &f.segment, 1, 1);
+  if (!f.image) return false;
+  f.segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(f.image->bytes_per_line),
+                           IPC_CREAT | 0600);
+  void* address =
+      f.segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(f.segment.shmid, nullptr, 0);
+  if (f.segment.shmid >= 0) shmctl(f.segment.shmid, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) {
+    XDestroyImage(f.image);  // no data of its own yet
+    f.image = nullptr;
+    return false;
+  }
+  f.segment.shmaddr = f.image->data = static_cast<char*>(address);
+  f.segment.readOnly = False;
+  XImage* row = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
+                             nullptr, 256, 1, 32, 0);
+  if (!row) return false;
+  row->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(row->bytes_per_line)));
+  if (!row->data) {
+    XDestroyImage(row);
+    return false;
+  }
+  for (int i = 0; i < 256; ++i) XPutPixel(row, i, 0, static_cast<unsigned long>(i));
+  x11::ErrorTrap trap;
+  XShmAttach(x.display, &f.segment);
+  f.pixel = XShmCreatePixmap(x.display, x.root, f.segment.shmaddr, &f.segment, 1, 1,
+                             static_cast<unsigned>(x.depth));
+  f.numbers = XCreatePixmap(x.display, x.root, 256, 1, static_cast<unsigned>(x.depth));
+  x11::Target target;
+  target.root = x.root;
+  target.depth = x.depth;
+  GC gc = x11::TargetGc(target);
+  XPutImage(x.display, f.numbers, gc, row, 0, 0, 0, 0, 256, 1);
+  // The segment starts as zeros: number 1 shows that the server writes into it.
+  f.sent = 1;
+  XCopyArea(x.display, f.numbers, f.pixel, gc, 1, 0, 1, 1, 0, 0);
+  const bool works = trap.Finish();
+  XDestroyImage(row);
+  return works && XGetPixel(f.image, 0, 0) == 1;
+}
+
+bool FenceWorks() {
+  if (!g_fence.tried) {
+    const bool works = MakeFence();
+    if (!works) FreeFence();
+    g_fence.tried = true;
+    g_fence.works = works;
+  }
+  return g_fence.works;
+}
+
+// The number of the last fence that the server has passed.
+std::uint64_t FenceReached() {
+  const unsigned long seen = XGetPixel(g_fence.image, 0, 0);
+  // What the server read before it wrote the number is read: our writes come after.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return g_fence.sent - ((g_fence.sent - seen) & 0xFF);
+}
 
 bool Fits(const XImage* image, int width, int height) {
   return image && image->width >= width && image->height >= height;
@@ -119,6 +225,13 @@ SharedImage* IdleShared(int width, int height) {
     return idle;
   };
   if (SharedImage* shared = pick()) return shared;
+  if (g_fence.works) {
+    const std::uint64_t reached = FenceReached();
+    for (SharedImage& shared : g_shared) {
+      if (shared.busy && shared.mark <= reached) shared.busy = false;
+    }
+    return pick();
+  }
   XEvent event;
   while (XCheckTypedEvent(x11::g_x.display, x11::g_x.shm_completion, &event)) {
     x11::NoteShmCompletion(event);
@@ -181,8 +294,15 @@ SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, 
   const unsigned width = static_cast<unsigned>(clip.width);
   const unsigned height = static_cast<unsigned>(clip.height);
   if (!target.foreign) {
+    const bool fence = FenceWorks();
     XShmPutImage(display, target.drawable, x11::TargetGc(target), shared->image, 0, 0, clip.x,
-                 clip.y, width, height, True);
+                 clip.y, width, height, fence ? False : True);
+    if (fence) {
+      ++g_fence.sent;
+      XCopyArea(display, g_fence.numbers, g_fence.pixel, x11::TargetGc(target),
+                static_cast<int>(g_fence.sent & 0xFF), 0, 1, 1, 0, 0);
+      shared->mark = g_fence.sent;
+    }
     shared->busy = true;
     XFlush(display);
     return SharedPut::kDone;
@@ -223,6 +343,7 @@ void PutPlain(const x11::Target& target, const platform::PixelRows& rows, const 
 void x11::ReleaseImages() {
   FreeAllShared();
   FreePlain();
+  FreeFence();
 }
 
 void x11::NoteShmCompletion(const XEvent& event) {

@@ -1,0 +1,36 @@
+#include "step_floor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "saver/sprite.h"
+#include "scene/scene.h"
+
+namespace zendrel::bench {
+
+std::vector<Place> RecordPath(int steps) {
+  std::vector<Place> path;
+  StartSprite();
+  for (int i = 0; i < steps; ++i) {
+    StepSprite(false);
+    path.push_back({SpriteX - kTileMargin, SpriteY - kTileMargin, FrameIndex});
+  }
+  return path;
+}
+
+void CopyStepBytes(const Place& at) {
+  const int tile_width = SpriteTile->Width(), tile_height = SpriteTile->Height();
+  const int left = std::max(at.x, 0), right = std::min(at.x + tile_width, ScreenWidth);
+  if (left < right) {
+    for (int row = std::max(at.y, 0); row < std::min(at.y + tile_height, ScreenHeight); ++row) {
+      std::memcpy(SpriteTile->ScanLine(row - at.y) + 3 * (left - at.x),
+                  ScreenBackground->ScanLine(row) + 3 * left, 3 * static_cast<std::size_t>(right - left));
+    }
+  }
+  for (int row = 0; row < FrameHeight; ++row) {
+    std::memcpy(FrameBitmap->ScanLine(row), SpriteStrip->ScanLine(row) + 3 * FrameWidth * at.frame,
+                3 * static_cast<std::size_t>(FrameWidth));
+  }
+}
+
+}  // namespace zendrel::bench

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+namespace zendrel::bench {
+
+// Where the sprite was at one step: the tile's top-left corner and the frame.
+struct Place {
+  int x, y, frame;
+};
+
+// The places of that many steps from StartSprite on, over the scene as it is.
+std::vector<Place> RecordPath(int steps);
+
+// What a step cannot avoid moving at a place, as plain copies: the part of the tile
+// inside the background, and the frame out of the strip.
+void CopyStepBytes(const Place& at);
+
+}  // namespace zendrel::bench
