@@ -19,13 +19,15 @@ namespace zendrel {
 
 namespace {
 
-// Puts on our own visual go through shared segments that grow to the largest
-// rectangle asked for, so that the tile of every tick costs no allocation. The server
-// reads a segment after the put request has reached it, so a segment is written again
-// only once the server has said it is done with it; a tick never waits for that.
+// Puts on our own visual go through shared segments that grow to the largest piece
+// asked for, so that the tile of every tick costs no allocation. The server reads a
+// segment after the put request has reached it, so a segment is written again only once
+// the server has said it is done with it; a tick never waits for that. The image is
+// shaped to each piece it carries, within the segment's bytes.
 struct SharedImage {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
+  std::size_t capacity = 0;  // bytes of the segment
   bool busy = false;  // put, and the server has not finished reading it
   std::uint64_t mark = 0;  // the fence's number that follows its put
 };
@@ -50,11 +52,18 @@ struct Fence {
 // both are busy goes the plain way.
 constexpr int kSharedImages = 2;
 
-// The image for puts without shared memory, kept for the visual it was made for.
+// A larger rectangle, a whole-screen paint among them, goes in bands of at most this
+// many bytes (at 32 bits a pixel), so that no image of ours has to hold a whole screen.
+// The tile of a tick is well below it and goes in one piece.
+constexpr std::size_t kBandBytes = std::size_t{1} << 19;
+
+// The image for puts without shared memory, kept for the visual it was made for and
+// shaped, like a segment's, to each piece.
 struct PlainImage {
   XImage* image = nullptr;
   Visual* visual = nullptr;
   int depth = 0;
+  std::size_t capacity = 0;  // bytes of its pixels
 };
 
 SharedImage g_shared[kSharedImages];
@@ -147,8 +156,23 @@ std::uint64_t FenceReached() {
   return g_fence.sent - ((g_fence.sent - seen) & 0xFF);
 }
 
-bool Fits(const XImage* image, int width, int height) {
-  return image && image->width >= width && image->height >= height;
+// The bytes of a row of the image's format that is width pixels wide, as the server
+// counts them.
+std::size_t RowBytes(const XImage& image, int width) {
+  const std::size_t bits = static_cast<std::size_t>(image.bits_per_pixel) * width;
+  const auto pad = static_cast<std::size_t>(image.bitmap_pad);
+  return (bits + pad - 1) / pad * pad / 8;
+}
+
+bool Fits(const XImage* image, std::size_t capacity, int width, int height) {
+  return image && RowBytes(*image, width) * static_cast<std::size_t>(height) <= capacity;
+}
+
+// Makes the image a width by height one at the start of its pixels.
+void Shape(XImage& image, int width, int height) {
+  image.width = width;
+  image.height = height;
+  image.bytes_per_line = static_cast<int>(RowBytes(image, width));
 }
 
 void FreeShared(SharedImage& shared) {
@@ -173,11 +197,11 @@ void FreePlain() {
 }
 
 bool MakeShared(SharedImage& shared, int width, int height) {
-  if (Fits(shared.image, width, height)) return true;
-  if (shared.image) {
-    width = std::max(width, shared.image->width);
-    height = std::max(height, shared.image->height);
+  if (Fits(shared.image, shared.capacity, width, height)) {
+    Shape(*shared.image, width, height);
+    return true;
   }
+  const std::size_t least = shared.capacity;
   FreeShared(shared);
   const x11::Connection& x = x11::g_x;
   // The image keeps a pointer to the segment's record: it must live in the slot.
@@ -186,8 +210,9 @@ bool MakeShared(SharedImage& shared, int width, int height) {
       XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
                       &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
   if (!image) return false;
-  segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height,
-                         IPC_CREAT | 0600);
+  const std::size_t capacity =
+      std::max(least, static_cast<std::size_t>(image->bytes_per_line) * height);
+  segment.shmid = shmget(IPC_PRIVATE, capacity, IPC_CREAT | 0600);
   void* address =
       segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment.shmid, nullptr, 0);
   bool attached = false;
@@ -208,6 +233,7 @@ bool MakeShared(SharedImage& shared, int width, int height) {
     return false;
   }
   shared.image = image;
+  shared.capacity = capacity;
   return true;
 }
 
@@ -219,7 +245,7 @@ SharedImage* IdleShared(int width, int height) {
     SharedImage* idle = nullptr;
     for (SharedImage& shared : g_shared) {
       if (shared.busy) continue;
-      if (Fits(shared.image, width, height)) return &shared;
+      if (Fits(shared.image, shared.capacity, width, height)) return &shared;
       if (!idle) idle = &shared;
     }
     return idle;
@@ -241,24 +267,25 @@ SharedImage* IdleShared(int width, int height) {
 
 bool MakePlain(Visual* visual, int depth, int width, int height) {
   const bool same_visual = g_plain.image && g_plain.visual == visual && g_plain.depth == depth;
-  if (same_visual && Fits(g_plain.image, width, height)) return true;
-  if (same_visual) {
-    width = std::max(width, g_plain.image->width);
-    height = std::max(height, g_plain.image->height);
+  if (same_visual && Fits(g_plain.image, g_plain.capacity, width, height)) {
+    Shape(*g_plain.image, width, height);
+    return true;
   }
+  const std::size_t least = same_visual ? g_plain.capacity : 0;
   FreePlain();
   XImage* image =
       XCreateImage(x11::g_x.display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                    static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
   if (!image) return false;
+  const std::size_t capacity =
+      std::max(least, static_cast<std::size_t>(image->bytes_per_line) * height);
   // XDestroyImage frees the pixels with free().
-  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
-                                               static_cast<std::size_t>(height)));
+  image->data = static_cast<char*>(std::malloc(capacity));
   if (!image->data) {
     XDestroyImage(image);
     return false;
   }
-  g_plain = PlainImage{image, visual, depth};
+  g_plain = PlainImage{image, visual, depth, capacity};
   return true;
 }
 
@@ -279,13 +306,19 @@ bool ClipTo(const x11::Target& target, int x, int y, const platform::PixelRows& 
   return true;
 }
 
-enum class SharedPut { kDone, kAllBusy, kFailed };
+enum class SharedPut { kDone, kGone, kAllBusy, kFailed };
 
 // On our own windows the put is not waited for: the server reports when it is done.
 // A foreign window can be gone, which only a wait tells; the preview that draws on one
-// waits for the server anyway.
-SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip) {
+// waits for the server anyway. The bands of a large rectangle, which no tick draws,
+// wait for a segment when both are busy, rather than grow an image of a screen's size.
+SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip,
+                    bool band) {
   SharedImage* shared = IdleShared(clip.width, clip.height);
+  if (!shared && band) {
+    XSync(x11::g_x.display, False);
+    shared = IdleShared(clip.width, clip.height);
+  }
   if (!shared) return SharedPut::kAllBusy;
   if (!MakeShared(*shared, clip.width, clip.height)) return SharedPut::kFailed;
   x11::ConvertRows(rows, clip.source_x, clip.source_y, clip.width, clip.height, target.visual,
@@ -314,16 +347,17 @@ SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, 
   // A foreign window that has gone explains the failure; anything else is the segment's.
   if (!platform::WindowExists(target.window)) {
     x11::ForgetForeignWindow(target.window);
-    return SharedPut::kDone;
+    return SharedPut::kGone;
   }
   return SharedPut::kFailed;
 }
 
-void PutPlain(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip) {
+// False when nothing more can go to the target.
+bool PutPlain(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip) {
   if (!MakePlain(target.visual, target.depth, clip.width, clip.height)) {
     std::fprintf(stderr, "%s: out of memory for a %d x %d image\n", program_invocation_short_name,
                  clip.width, clip.height);
-    return;
+    return false;
   }
   x11::ConvertRows(rows, clip.source_x, clip.source_y, clip.width, clip.height, target.visual,
                    target.colormap, *g_plain.image);
@@ -331,11 +365,34 @@ void PutPlain(const x11::Target& target, const platform::PixelRows& rows, const 
   if (target.foreign) trap.emplace();
   XPutImage(x11::g_x.display, target.drawable, x11::TargetGc(target), g_plain.image, 0, 0, clip.x,
             clip.y, static_cast<unsigned>(clip.width), static_cast<unsigned>(clip.height));
-  if (trap) {
-    if (!trap->Finish()) x11::ForgetForeignWindow(target.window);
-  } else {
-    XFlush(x11::g_x.display);
+  if (trap && !trap->Finish()) {
+    x11::ForgetForeignWindow(target.window);
+    return false;
   }
+  if (!trap) XFlush(x11::g_x.display);
+  return true;
+}
+
+// Puts one piece of the rows the shared way where it can; false when nothing more can go
+// to the target.
+bool PutPiece(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip,
+              bool band) {
+  // Visuals belong to one screen: a window with another visual, a preview on another
+  // screen among them, takes the plain path, whose image is made for its visual.
+  const bool shared =
+      x11::g_x.shm && target.visual == x11::g_x.visual && target.depth == x11::g_x.depth;
+  if (shared) {
+    const SharedPut put = PutShared(target, rows, clip, band);
+    if (put == SharedPut::kDone) return true;
+    if (put == SharedPut::kGone) return false;
+    if (put == SharedPut::kFailed) {
+      std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n",
+                   program_invocation_short_name);
+      FreeAllShared();
+      x11::g_x.shm = false;
+    }
+  }
+  return PutPlain(target, rows, clip);
 }
 
 }  // namespace
@@ -361,21 +418,16 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
       !ClipTo(target, x, y, rows, clip)) {
     return;
   }
-  // Visuals belong to one screen: a window with another visual, a preview on another
-  // screen among them, takes the plain path, whose image is made for its visual.
-  const bool shared =
-      x11::g_x.shm && target.visual == x11::g_x.visual && target.depth == x11::g_x.depth;
-  if (shared) {
-    const SharedPut put = PutShared(target, rows, clip);
-    if (put == SharedPut::kDone) return;
-    if (put == SharedPut::kFailed) {
-      std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n",
-                   program_invocation_short_name);
-      FreeAllShared();
-      x11::g_x.shm = false;
-    }
+  const int band_rows =
+      static_cast<int>(std::max<std::size_t>(1, kBandBytes / (4 * static_cast<std::size_t>(clip.width))));
+  const bool banded = clip.height > band_rows;
+  for (int top = 0; top < clip.height; top += band_rows) {
+    Clip band = clip;
+    band.source_y += top;
+    band.y += top;
+    band.height = std::min(band_rows, clip.height - top);
+    if (!PutPiece(target, rows, band, banded)) return;
   }
-  PutPlain(target, rows, clip);
 }
 
 }  // namespace zendrel
