@@ -418,8 +418,8 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
       !ClipTo(target, x, y, rows, clip)) {
     return;
   }
-  const int band_rows =
-      static_cast<int>(std::max<std::size_t>(1, kBandBytes / (4 * static_cast<std::size_t>(clip.width))));
+  const std::size_t row_bytes = 4 * static_cast<std::size_t>(clip.width);
+  const int band_rows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / row_bytes));
   const bool banded = clip.height > band_rows;
   for (int top = 0; top < clip.height; top += band_rows) {
     Clip band = clip;
