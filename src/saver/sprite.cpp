@@ -30,25 +30,55 @@ void ChooseLap() {
 
 int ChooseFrameStep() { return Random(2) != 0 ? 1 : -1; }
 
+// The tile columns of the occlusion: those whose mask column m satisfies 0 < m < mask
+// width (column 0 never hides), from 25 to 25 + FrameWidth.
+struct OcclusionColumns {
+  int column_offset;  // m = column_offset + i
+  int first, last;    // both included; none when first > last
+};
+
+OcclusionColumns ColumnsToOcclude() {
+  const int column_offset = SpriteX - MaskLeft - kTileMargin;
+  return OcclusionColumns{column_offset, std::max(kTileMargin, 1 - column_offset),
+                          std::min(kTileMargin + FrameWidth, ScreenMask->Width() - 1 - column_offset)};
+}
+
+// The scene rows of the occlusion, tile rows 25 to 25 + FrameHeight, that lie in the scene.
+template <class Row>
+void ForEachOccludedRow(Row row) {
+  for (int t = kTileMargin; t <= kTileMargin + FrameHeight; ++t) {
+    const int y = SpriteY - kTileMargin + t;
+    if (y >= 0 && y < ScreenHeight) row(t, y);
+  }
+}
+
+// The frame's rows and the mask's under the tile are asked for before the background
+// is copied, so that they arrive while it is: cold, each row costs a wait of its own.
+void PrefetchFrameAndMask() {
+  for (int r = 0; r < std::min(FrameBitmap->Height(), SpriteStrip->Height()); ++r) {
+    PrefetchRow(SpriteStrip->ScanLine(r) + 3 * FrameIndex * FrameWidth,
+                std::min(FrameBitmap->Width(), SpriteStrip->Width() - FrameIndex * FrameWidth));
+  }
+  const OcclusionColumns columns = ColumnsToOcclude();
+  if (columns.first > columns.last) return;
+  ForEachOccludedRow([&columns](int, int y) {
+    PrefetchRow(ScreenMask->ScanLine(y) + 3 * (columns.column_offset + columns.first),
+                columns.last - columns.first + 1);
+  });
+}
+
 // Puts the background back over every tile pixel of the frame (and the one-pixel
 // border past it) that lies over the foreground.
 void OccludeTile() {
-  const int mask_width = ScreenMask->Width();
-  // Tile columns whose mask column m satisfies 0 < m < mask width; column 0 never hides.
-  const int column_offset = SpriteX - MaskLeft - kTileMargin;  // m = column_offset + i
-  const int first = std::max(kTileMargin, 1 - column_offset);
-  const int last = std::min(kTileMargin + FrameWidth, mask_width - 1 - column_offset);
-  if (first > last) return;
-  for (int t = kTileMargin; t <= kTileMargin + FrameHeight; ++t) {
-    const int y = SpriteY - kTileMargin + t;
-    if (y < 0 || y >= ScreenHeight) continue;
-    std::uint8_t* tile = SpriteTile->ScanLine(t);
-    const std::uint8_t* background = ScreenBackground->ScanLine(y);
-    const std::uint8_t* mask = ScreenMask->ScanLine(y);
-    const int scene_offset = SpriteX - kTileMargin;
-    RestoreRow(tile + 3 * first, background + 3 * (scene_offset + first),
-               mask + 3 * (column_offset + first), last - first + 1);
-  }
+  const OcclusionColumns columns = ColumnsToOcclude();
+  if (columns.first > columns.last) return;
+  const int scene_offset = SpriteX - kTileMargin;
+  ForEachOccludedRow([&columns, scene_offset](int t, int y) {
+    RestoreRow(SpriteTile->ScanLine(t) + 3 * columns.first,
+               ScreenBackground->ScanLine(y) + 3 * (scene_offset + columns.first),
+               ScreenMask->ScanLine(y) + 3 * (columns.column_offset + columns.first),
+               columns.last - columns.first + 1);
+  });
 }
 
 }  // namespace
@@ -74,9 +104,14 @@ void StepSprite(bool draw) {
     FrameStep = ChooseFrameStep();
   }
 
+  PrefetchFrameAndMask();
   CopyFromCanvas(*SpriteTile, SpriteX - kTileMargin, SpriteY - kTileMargin, *ScreenBackground);
-  CopyFromCanvas(*FrameBitmap, FrameIndex * FrameWidth, 0, *SpriteStrip);
-  BlendSprite(*FrameBitmap, kTileMargin, kTileMargin, *SpriteTile);
+  // The current frame is blended from its place in SpriteStrip rather than copied into
+  // FrameBitmap first: the copy, which nothing reads, cost a step more than the blend.
+  // FrameBitmap still gives the frame's size.
+  const Rect frame{FrameIndex * FrameWidth, 0, FrameIndex * FrameWidth + FrameBitmap->Width(),
+                   FrameBitmap->Height()};
+  BlendSpritePart(*SpriteStrip, frame, kTileMargin, kTileMargin, *SpriteTile);
   OccludeTile();
 
   if (draw && g_tile_sink) g_tile_sink(*SpriteTile, SpriteX - kTileMargin, SpriteY - kTileMargin);

@@ -50,14 +50,20 @@ void BlendSprite(Bitmap& sprite, int x, int y, Bitmap& target) {
 }
 
 void BlendSpriteClipped(Bitmap& sprite, int x, int y, Bitmap& target) {
-  MakeTrueColor(sprite, target);
-  const int first = std::max(0, -x);
-  const int last = std::min(sprite.Width(), target.Width() - x);
+  BlendSpritePart(sprite, Rect{0, 0, sprite.Width(), sprite.Height()}, x, y, target);
+}
+
+void BlendSpritePart(Bitmap& source, const Rect& part, int x, int y, Bitmap& target) {
+  MakeTrueColor(source, target);
+  // Columns and rows of part, counted from its corner, that lie in source and in target.
+  const int first = std::max({0, -part.left, -x});
+  const int last = std::min({part.Width(), source.Width() - part.left, target.Width() - x});
+  const int top = std::max({0, -part.top, -y});
+  const int bottom = std::min({part.Height(), source.Height() - part.top, target.Height() - y});
   if (first >= last) return;
-  for (int i = 0; i < sprite.Height(); ++i) {
-    if (y + i < 0 || y + i >= target.Height()) continue;
-    BlendRow(sprite.ScanLine(i) + 3 * first, target.ScanLine(y + i) + 3 * (x + first),
-             last - first);
+  for (int i = top; i < bottom; ++i) {
+    BlendRow(source.ScanLine(part.top + i) + 3 * (part.left + first),
+             target.ScanLine(y + i) + 3 * (x + first), last - first);
   }
 }
 

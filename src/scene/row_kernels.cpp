@@ -282,6 +282,13 @@ void RestoreRowWith(RowKernel kernel, std::uint8_t* tile, const std::uint8_t* ba
   RestoreRowScalar(tile, background, mask, count);
 }
 
+void PrefetchRow(const std::uint8_t* row, int count) {
+  constexpr int kCacheLine = 64;
+  if (count <= 0) return;
+  for (int k = 0; k < 3 * count; k += kCacheLine) __builtin_prefetch(row + k);
+  __builtin_prefetch(row + 3 * count - 1);
+}
+
 std::vector<RowKernel> AvailableRowKernels() {
   std::vector<RowKernel> kernels{RowKernel::kScalar};
 #if defined(__SSE2__)

@@ -19,6 +19,11 @@ constexpr std::uint8_t kForegroundRed = 200;
 void RestoreRow(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
                 int count);
 
+// Asks for count pixels of a row from memory without waiting for them: rows of a wide
+// bitmap lie each in a page of its own, and a pass that meets them cold waits for one
+// after another, where rows asked for together arrive together.
+void PrefetchRow(const std::uint8_t* row, int count);
+
 // The vector widths a row can be worked in. BlendRow and RestoreRow take the widest that
 // the processor has; the others are here so that each can be held to the pixel rule.
 enum class RowKernel { kScalar, kSse2, kAvx2 };

@@ -192,6 +192,45 @@ TEST(BlendSprite, ClippedPathMatchesTheUnclippedInsideAndTouchesNothingOutside) 
   EXPECT_TRUE(test::SamePixels(untouched, Filled(4, 2, Rgb{200, 200, 200})));
 }
 
+// Blending a part of a strip equals copying that part out first and blending the copy,
+// wherever the part and the target reach: the copy's pixels outside the strip are white.
+TEST(BlendSpritePart, EqualsBlendingACopyOfThePart) {
+  Bitmap strip(40, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const auto v = static_cast<std::uint8_t>(x * 13 + y * 7);
+      std::uint8_t* p = strip.ScanLine(y) + 3 * x;
+      p[0] = p[1] = v;
+      p[2] = (x + y) % 3 == 0 ? std::uint8_t(v ^ 1) : v;  // one pixel in three coloured
+    }
+  }
+  const struct {
+    const char* what;
+    Rect part;
+    int x, y;
+  } cases[] = {
+      {"inside both", {5, 1, 25, 5}, 2, 1},
+      {"past the strip's right end", {30, 0, 48, 6}, 1, 0},
+      {"past the strip's bottom", {3, 2, 21, 9}, 0, 2},
+      {"before the strip's left end", {-4, 0, 20, 6}, 3, 1},
+      {"across the target's corner", {0, 0, 30, 6}, -5, 4},
+      {"beyond the target", {0, 0, 30, 6}, 40, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap expected(36, 8);
+    for (int y = 0; y < 8; ++y) {
+      for (int i = 0; i < 3 * 36; ++i) expected.ScanLine(y)[i] = static_cast<std::uint8_t>(40 + y * 20 + i);
+    }
+    Bitmap target = expected;
+    Bitmap copy(c.part.Width(), c.part.Height());
+    CopyFromCanvas(copy, c.part.left, c.part.top, strip);
+    BlendSpriteClipped(copy, c.x, c.y, expected);
+    BlendSpritePart(strip, c.part, c.x, c.y, target);
+    EXPECT_TRUE(test::SamePixels(target, expected));
+  }
+}
+
 TEST(CopyFromCanvas, CopiesTheRectangleOfTheTargetsSize) {
   Bitmap source(6, 5);
   for (int y = 0; y < 5; ++y) {

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "saver/sprite.h"
 #include "scene/random.h"
+#include "scene/raster.h"
 #include "scene/scene.h"
 #include "ui/canvas.h"
 
@@ -268,6 +269,98 @@ TEST_F(Occlusion, EachForegroundMaskPixelHidesTheTilePixelOverIt) {
     }
     EXPECT_EQ(shown_background, c.hidden ? 1 : 0);
     EXPECT_EQ(SpriteTile->Pixel(c.i, c.t), c.hidden ? kBackground : kSprite);
+  }
+}
+
+// The step against its steps done one after another over the whole tile with the
+// routines they name, on a scene whose every pixel differs from its neighbours: grey
+// and coloured frame pixels, mask reds on both sides of 200, the tile at the scene's
+// edges and beyond them. A frame bitmap one pixel larger than the frame makes the last
+// frame reach past the strip.
+class StepAgainstItsSteps : public Sprite {
+ protected:
+  static void SetPixel(Bitmap& bitmap, int x, int y, Rgb c) {
+    std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+    p[0] = c.b;
+    p[1] = c.g;
+    p[2] = c.r;
+  }
+
+  static void PaintScene() {
+    for (int y = 0; y < ScreenHeight; ++y) {
+      for (int x = 0; x < ScreenWidth; ++x) {
+        SetPixel(*ScreenBackground, x, y,
+                 Rgb{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x + y * 5),
+                     static_cast<std::uint8_t>(x * y)});
+      }
+      for (int m = 0; m < ScreenMask->Width(); ++m) {
+        const std::uint8_t reds[] = {0, 200, 201, 255, 90};
+        SetPixel(*ScreenMask, m, y, Rgb{reds[(m * 3 + y) % 5], 255, 255});
+      }
+    }
+    for (int y = 0; y < SpriteStrip->Height(); ++y) {
+      for (int x = 0; x < SpriteStrip->Width(); ++x) {
+        const auto v = static_cast<std::uint8_t>(x * 11 + y * 3);
+        // Two pixels in three grey, the third a colour with two equal channels.
+        SetPixel(*SpriteStrip, x, y, (x + y) % 3 != 0 ? Rgb{v, v, v} : Rgb{v, v, 7});
+      }
+    }
+  }
+
+  static Bitmap Expected(int frame) {
+    Bitmap tile(SpriteTile->Width(), SpriteTile->Height());
+    Bitmap frame_bitmap(FrameBitmap->Width(), FrameBitmap->Height());
+    CopyFromCanvas(tile, SpriteX - kTileMargin, SpriteY - kTileMargin, *ScreenBackground);
+    CopyFromCanvas(frame_bitmap, frame * FrameWidth, 0, *SpriteStrip);
+    BlendSprite(frame_bitmap, kTileMargin, kTileMargin, tile);
+    for (int t = kTileMargin; t <= kTileMargin + FrameHeight; ++t) {
+      const int y = SpriteY - kTileMargin + t;
+      if (y < 0 || y >= ScreenHeight) continue;
+      for (int i = kTileMargin; i <= kTileMargin + FrameWidth; ++i) {
+        const int m = SpriteX - MaskLeft - kTileMargin + i;
+        if (m > 0 && m < ScreenMask->Width() && ScreenMask->Pixel(m, y).r > 200) {
+          SetPixel(tile, i, t, ScreenBackground->Pixel(SpriteX - kTileMargin + i, y));
+        }
+      }
+    }
+    return tile;
+  }
+};
+
+TEST_F(StepAgainstItsSteps, TileIsWhatTheStepsOneAfterAnotherLeave) {
+  PaintScene();
+  const struct {
+    const char* what;
+    int x, y, frame;
+    bool larger_frame_bitmap;
+  } cases[] = {
+      {"inside the scene", 300, 300, 5, false},
+      {"over the mask band", MaskLeft + 40, 400, 17, false},
+      {"across the mask's left end", MaskLeft - 60, 400, 0, false},
+      {"across the mask's right end", MaskLeft + ScreenMask->Width() - 80, 200, 39, false},
+      {"across the left edge", -60, 250, 12, false},
+      {"across the right edge", ScreenWidth - 50, 250, 30, false},
+      {"on the right edge", ScreenWidth, 250, 30, false},
+      {"across the top", 500, -40, 8, false},
+      {"across the bottom", 500, ScreenHeight - 40, 8, false},
+      {"above the scene", 500, -300, 8, false},
+      {"left of the scene", -FrameWidth - 40, 300, 1, false},
+      {"across a corner", ScreenWidth - 30, ScreenHeight - 20, 22, false},
+      {"last frame past the strip", MaskLeft + 40, 300, 39, true},
+      {"larger frame across the bottom", 200, ScreenHeight - 150, 3, true},
+  };
+  const int frame_width = FrameBitmap->Width(), frame_height = FrameBitmap->Height();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameBitmap->SetSize(frame_width + c.larger_frame_bitmap, frame_height + c.larger_frame_bitmap);
+    StartSprite();
+    FrameStep = 1;
+    FrameIndex = c.frame + 1;
+    AimNextStepAt(c.x, c.y);
+    StepSprite(false);
+    ASSERT_EQ(SpriteX, c.x);
+    ASSERT_EQ(FrameIndex, c.frame);
+    EXPECT_TRUE(test::SamePixels(*SpriteTile, Expected(c.frame)));
   }
 }
 

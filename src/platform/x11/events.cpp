@@ -1,4 +1,9 @@
 #include <X11/Xlib.h>
+// Only to see whether Xlib's output buffer holds requests; its min and max macros
+// would hide the standard ones.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +42,18 @@ constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 // one a window, until nothing else does.
 std::deque<Message> g_queue;
 std::vector<Window> g_paints;
+
+// Reading the connection is a system call or two inside Xlib that almost always finds
+// nothing, since the server sends little but what our input brings. So the loop reads
+// it only when the wait saw bytes on it, or when the client may have taken some in
+// along the way: every reply read in a round trip moves the number of the last request
+// processed, and what XFlush or any other read brought in lies in Xlib's queue, which
+// costs no call to look at.
+struct ConnectionWatch {
+  bool readable = true;  // the last wait saw the connection readable, or none has waited yet
+  unsigned long processed = 0;  // the last request processed as of the last read
+};
+ConnectionWatch g_watch;
 
 // Messages posted from any thread, and the pipe that wakes the loop's wait for them.
 struct Posted {
@@ -239,6 +256,7 @@ bool Translate(XEvent& event, Message& message) {
 void x11::ReleaseMessages() {
   g_queue.clear();
   g_paints.clear();
+  g_watch = ConnectionWatch{};
   std::lock_guard<std::mutex> hold(g_posted.lock);
   g_posted.messages.clear();
 }
@@ -289,18 +307,35 @@ void Enqueue(const Message& message) {
   g_queue.push_back(message);
 }
 
-// XPending flushes our requests and reads, without waiting, what the server has sent.
+// Requests still in Xlib's buffer go out before the wait. XFlush reads the connection
+// too, so it is called only when there is something to send: the back end flushes
+// what it draws itself.
+void SendRequests(Display* display) {
+  if (display->bufptr != display->buffer) XFlush(display);
+}
+
+void TranslateAndEnqueue(XEvent& event) {
+  Message message;
+  if (!Translate(event, message)) return;
+  Enqueue(message);
+  // A key that types brings WM_CHAR after its WM_KEYDOWN, as TranslateMessage adds it.
+  const std::uint32_t typed =
+      message.message == platform::WM_KEYDOWN ? x11::CharacterOf(event.xkey) : 0;
+  if (typed != 0) Enqueue(Message{message.window, platform::WM_CHAR, typed, message.lparam});
+}
+
+// Translating an event can make requests, and a round trip among them can bring more.
 void ReadArrivedEvents(Display* display) {
-  while (XPending(display)) {
+  for (;;) {
+    SendRequests(display);
+    if (g_watch.readable || LastKnownRequestProcessed(display) != g_watch.processed) {
+      XEventsQueued(display, QueuedAfterReading);
+      g_watch = ConnectionWatch{false, LastKnownRequestProcessed(display)};
+    }
+    if (XEventsQueued(display, QueuedAlready) == 0) return;
     XEvent event;
     XNextEvent(display, &event);
-    Message message;
-    if (!Translate(event, message)) continue;
-    Enqueue(message);
-    // A key that types brings WM_CHAR after its WM_KEYDOWN, as TranslateMessage adds it.
-    const std::uint32_t typed =
-        message.message == platform::WM_KEYDOWN ? x11::CharacterOf(event.xkey) : 0;
-    if (typed != 0) Enqueue(Message{message.window, platform::WM_CHAR, typed, message.lparam});
+    TranslateAndEnqueue(event);
   }
 }
 
@@ -338,7 +373,9 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
       if (timeout_ms > 0) Sleep(static_cast<int>(deadline - now));
       return false;
     }
-    poll(sources, 2, wait);
+    // A failed wait, a signal's among them, says nothing about the connection.
+    const int woken = poll(sources, 2, wait);
+    g_watch.readable = woken < 0 || sources[1].revents != 0;
   }
 }
 
