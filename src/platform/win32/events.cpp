@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
-#include <vector>
+
+#include "platform/message_queue.h"
 
 namespace zendrel {
 
@@ -11,10 +12,7 @@ namespace {
 
 using platform::Message;
 
-// Input and the other records, in the order they came; paints wait in their own list,
-// one a window, until nothing else does.
-std::deque<Message> g_queue;
-std::vector<HWND> g_paints;
+platform::MessageQueue g_queue;
 
 // Records posted from any thread; the event wakes the loop's wait for them.
 struct Posted {
@@ -31,10 +29,8 @@ void TakePosted() {
     std::lock_guard<std::mutex> hold(g_posted.lock);
     taken.swap(g_posted.messages);
   }
-  for (const Message& message : taken) g_queue.push_back(message);
-  if (win32::TakeEndRequest()) {
-    g_queue.push_back(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
-  }
+  for (const Message& message : taken) g_queue.Push(message);
+  if (win32::TakeEndRequest()) g_queue.Push(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
 }
 
 bool IsInput(UINT message) {
@@ -87,18 +83,6 @@ void PumpThreadMessages() {
   }
 }
 
-bool TakeMessage(Message& message) {
-  if (!g_queue.empty()) {
-    message = g_queue.front();
-    g_queue.pop_front();
-    return true;
-  }
-  if (g_paints.empty()) return false;
-  message = Message{win32::ToHandle(g_paints.front()), WM_PAINT, 0, 0};
-  g_paints.erase(g_paints.begin());
-  return true;
-}
-
 }  // namespace
 
 HANDLE win32::WakeEvent() {
@@ -108,23 +92,14 @@ HANDLE win32::WakeEvent() {
 
 void win32::WakeLoop() { SetEvent(WakeEvent()); }
 
-void win32::QueueMessage(const Message& message) { g_queue.push_back(message); }
+void win32::QueueMessage(const Message& message) { g_queue.Push(message); }
 
-void win32::QueuePaint(HWND window) {
-  if (std::find(g_paints.begin(), g_paints.end(), window) == g_paints.end()) {
-    g_paints.push_back(window);
-  }
-}
+void win32::QueuePaint(HWND window) { g_queue.PushPaint(ToHandle(window)); }
 
-void win32::DropMessages(HWND window) {
-  const platform::WindowHandle handle = ToHandle(window);
-  std::erase_if(g_queue, [handle](const Message& m) { return m.window == handle; });
-  std::erase(g_paints, window);
-}
+void win32::DropMessages(HWND window) { g_queue.Drop(ToHandle(window)); }
 
 void win32::ReleaseMessages() {
-  g_queue.clear();
-  g_paints.clear();
+  g_queue.Clear();
   std::lock_guard<std::mutex> hold(g_posted.lock);
   g_posted.messages.clear();
 }
@@ -143,7 +118,7 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
   for (;;) {
     TakePosted();
     PumpThreadMessages();
-    if (TakeMessage(message)) return true;
+    if (g_queue.Take(message)) return true;
     const std::uint64_t now = TickCount();
     if (timeout_ms >= 0 && now >= deadline) return false;
     const DWORD wait = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(deadline - now);

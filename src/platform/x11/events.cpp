@@ -15,8 +15,8 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
-#include <vector>
 
+#include "platform/message_queue.h"
 #include "platform/platform.h"
 #include "platform/x11/keys.h"
 #include "platform/x11/x11_state.h"
@@ -38,10 +38,7 @@ constexpr std::uintptr_t MK_SHIFT = 0x0004;
 constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 
-// Input and the other messages, in the order they came; paints wait in their own list,
-// one a window, until nothing else does.
-std::deque<Message> g_queue;
-std::vector<Window> g_paints;
+platform::MessageQueue g_queue;
 
 // Reading the connection is a system call or two inside Xlib that almost always finds
 // nothing, since the server sends little but what our input brings. So the loop reads
@@ -88,9 +85,9 @@ void TakePosted() {
   }
   // The sequencer's own messages are its business; what it makes of them is posted anew.
   for (const Message& message : taken) {
-    if (!x11::HandleSequencerMessage(message)) g_queue.push_back(message);
+    if (!x11::HandleSequencerMessage(message)) g_queue.Push(message);
   }
-  if (x11::TakeEndRequest()) g_queue.push_back(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
+  if (x11::TakeEndRequest()) g_queue.Push(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
 }
 
 struct Click {
@@ -254,8 +251,7 @@ bool Translate(XEvent& event, Message& message) {
 }  // namespace
 
 void x11::ReleaseMessages() {
-  g_queue.clear();
-  g_paints.clear();
+  g_queue.Clear();
   g_watch = ConnectionWatch{};
   std::lock_guard<std::mutex> hold(g_posted.lock);
   g_posted.messages.clear();
@@ -280,15 +276,10 @@ void platform::PostMessage(const Message& message) {
   x11::WakeLoop();
 }
 
-void x11::QueuePaint(Window window) {
-  if (std::find(g_paints.begin(), g_paints.end(), window) == g_paints.end()) {
-    g_paints.push_back(window);
-  }
-}
+void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }
 
 void x11::DropMessages(Window window) {
-  std::erase_if(g_queue, [window](const Message& m) { return m.window == window; });
-  std::erase(g_paints, window);
+  g_queue.Drop(window);
   if (g_first_click.window == window) g_first_click = Click{};
 }
 
@@ -296,15 +287,14 @@ namespace {
 
 // Only the latest position of a run of moves counts, as with Windows' WM_MOUSEMOVE.
 void Enqueue(const Message& message) {
-  if (message.message == platform::WM_MOUSEMOVE && !g_queue.empty()) {
-    Message& last = g_queue.back();
-    if (last.message == platform::WM_MOUSEMOVE && last.window == message.window &&
-        last.wparam == message.wparam) {
-      last = message;
-      return;
-    }
+  Message* last = g_queue.Last();
+  if (message.message == platform::WM_MOUSEMOVE && last &&
+      last->message == platform::WM_MOUSEMOVE && last->window == message.window &&
+      last->wparam == message.wparam) {
+    *last = message;
+    return;
   }
-  g_queue.push_back(message);
+  g_queue.Push(message);
 }
 
 // Requests still in Xlib's buffer go out before the wait. XFlush reads the connection
@@ -339,18 +329,6 @@ void ReadArrivedEvents(Display* display) {
   }
 }
 
-bool TakeMessage(Message& message) {
-  if (!g_queue.empty()) {
-    message = g_queue.front();
-    g_queue.pop_front();
-    return true;
-  }
-  if (g_paints.empty()) return false;
-  message = Message{g_paints.front(), platform::WM_PAINT, 0, 0};
-  g_paints.erase(g_paints.begin());
-  return true;
-}
-
 }  // namespace
 
 bool platform::GetMessage(Message& message, int timeout_ms) {
@@ -361,7 +339,7 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
     const std::uint64_t chore = display ? x11::DoWindowChores(TickCount()) : 0;
     TakePosted();
     if (display) ReadArrivedEvents(display);
-    if (TakeMessage(message)) return true;
+    if (g_queue.Take(message)) return true;
     const std::uint64_t now = TickCount();
     if (timeout_ms >= 0 && now >= deadline) return false;
     std::uint64_t until = timeout_ms >= 0 ? deadline : UINT64_MAX;
