@@ -10,11 +10,14 @@ namespace zendrel::bench {
 
 std::vector<Place> RecordPath(int steps) {
   std::vector<Place> path;
+  Rect changed;
+  SetTileSink([&changed](const Bitmap&, int, int, const Rect& part) { changed = part; });
   StartSprite();
   for (int i = 0; i < steps; ++i) {
-    StepSprite(false);
-    path.push_back({SpriteX - kTileMargin, SpriteY - kTileMargin, FrameIndex});
+    StepSprite(true);
+    path.push_back({SpriteX - kTileMargin, SpriteY - kTileMargin, FrameIndex, changed});
   }
+  SetTileSink(nullptr);
   return path;
 }
 

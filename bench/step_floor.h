@@ -2,11 +2,15 @@
 
 #include <vector>
 
+#include "ui/bitmap.h"
+
 namespace zendrel::bench {
 
-// Where the sprite was at one step: the tile's top-left corner and the frame.
+// Where the sprite was at one step: the tile's top-left corner, the frame, and the part
+// of the tile that the step puts on screen.
 struct Place {
   int x, y, frame;
+  Rect changed;
 };
 
 // The places of that many steps from StartSprite on, over the scene as it is.

@@ -139,10 +139,10 @@ void BM_Tick(benchmark::State& state) {
   SegmentImage segment(FormatFor(static_cast<int>(state.range(2))), SpriteTile->Width(),
                        SpriteTile->Height());
   if (!segment.ok()) return state.SkipWithError("no shared memory");
-  SetTileSink([&segment](const Bitmap& tile, int x, int y) {
-    const Clip clip = ClipTile(x, y, tile.Width(), tile.Height());
+  SetTileSink([&segment](const Bitmap& tile, int x, int y, const Rect& changed) {
+    const Clip clip = ClipTile(x + changed.left, y + changed.top, changed.Width(), changed.Height());
     if (clip.width == 0) return;
-    x11::ConvertRows(RowsOf(tile), clip.source_x, clip.source_y, clip.width, clip.height,
+    x11::ConvertRows(RowsOf(tile, changed), clip.source_x, clip.source_y, clip.width, clip.height,
                      segment.visual(), 0, segment.image());
   });
   StartSprite();
@@ -150,7 +150,7 @@ void BM_Tick(benchmark::State& state) {
   SetTileSink(nullptr);
 }
 
-// The step's copies and one copy of the image's bytes of the part on screen.
+// The step's copies and one copy of the image's bytes of the part that the tick puts.
 void BM_TickFloor(benchmark::State& state) {
   BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   SegmentImage segment(FormatFor(static_cast<int>(state.range(2))), SpriteTile->Width(),
@@ -165,7 +165,8 @@ void BM_TickFloor(benchmark::State& state) {
           [&] {
             const bench::Place& at = path[step++ % path.size()];
             bench::CopyStepBytes(at);
-            const Clip clip = ClipTile(at.x, at.y, SpriteTile->Width(), SpriteTile->Height());
+            const Clip clip = ClipTile(at.x + at.changed.left, at.y + at.changed.top,
+                                       at.changed.Width(), at.changed.Height());
             const std::size_t row_bytes =
                 static_cast<std::size_t>(clip.width) * segment.bytes_per_pixel();
             for (int row = 0; row < clip.height; ++row) {
@@ -211,8 +212,8 @@ void BM_TickOnScreen(benchmark::State& state) {
   const platform::WindowHandle window = platform::CreateWindow(setup);
   platform::SetWindowVisible(window, true);
   LetServerFinish();
-  SetTileSink([window](const Bitmap& tile, int x, int y) {
-    platform::DrawBitmap(window, x, y, RowsOf(tile));
+  SetTileSink([window](const Bitmap& tile, int x, int y, const Rect& changed) {
+    platform::DrawBitmap(window, x + changed.left, y + changed.top, RowsOf(tile, changed));
   });
   StartSprite();
   Measure(state, state.range(2) != 0, Nothing, [] { StepSprite(true); }, LetServerFinish);

@@ -17,8 +17,11 @@ extern int FrameStep;  // each step moves FrameIndex by -FrameStep
 constexpr int kTileMargin = 25;
 
 // Where StepSprite(true) puts the composed tile: its top-left corner in scene
-// coordinates. The saver window installs itself here.
-using TileSink = std::function<void(const Bitmap& tile, int x, int y)>;
+// coordinates, and the part of it, in tile coordinates, that differs from what the
+// screen already shows. The rest of the tile is background that no frame covers, which
+// the screen shows there already, so a sink may draw only that part and leave the same
+// screen as with the whole tile. The saver window installs itself here.
+using TileSink = std::function<void(const Bitmap& tile, int x, int y, const Rect& changed)>;
 void SetTileSink(TileSink sink);
 
 void StartSprite();

@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "ui/exception.h"
 
 namespace zendrel {
+
+void FreeBitmapPixels::operator()(std::uint8_t* pixels) const noexcept {
+  platform::FreePixels(pixels, bytes);
+}
+
+Bitmap::Pixels Bitmap::AllocatePixels(std::size_t bytes) {
+  return Pixels(platform::AllocatePixels(bytes), FreeBitmapPixels{bytes});
+}
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
   if (format != PixelFormat::pf24bit) {
@@ -28,7 +37,7 @@ Bitmap::Bitmap(const Bitmap& other)
       height_(other.height_),
       format_(other.format_),
       stride_(other.stride_),
-      data_(std::make_unique_for_overwrite<std::uint8_t[]>(other.ByteCount())),
+      data_(AllocatePixels(other.ByteCount())),
       palette_(other.palette_) {
   if (other.ByteCount() > 0) std::memcpy(data_.get(), other.data_.get(), other.ByteCount());
 }
@@ -55,7 +64,7 @@ void Bitmap::Reshape(int width, int height, bool whiten) {
     throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   }
   const int stride = StrideFor(width, format_);
-  auto data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(stride) * height);
+  Pixels data = AllocatePixels(static_cast<std::size_t>(stride) * height);
   const int keep_rows = std::min(height, height_);
   const int keep_bytes = std::min(stride, stride_);
   // White is 255 in every 24-bit byte, and all index bits set, which is the white entry

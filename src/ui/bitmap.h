@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +23,12 @@ struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
+};
+
+// Gives a bitmap's pixels back to the platform, which needs their size.
+struct FreeBitmapPixels {
+  std::size_t bytes = 0;
+  void operator()(std::uint8_t* pixels) const noexcept;
 };
 
 // A bitmap with rows from the top. 24-bit rows hold blue, green, red bytes per pixel;
@@ -71,6 +78,8 @@ class Bitmap {
   void ExpandRow(int y, int x, int count, std::uint8_t* out) const;
 
  private:
+  using Pixels = std::unique_ptr<std::uint8_t[], FreeBitmapPixels>;
+  static Pixels AllocatePixels(std::size_t bytes);
   static int StrideFor(int width, PixelFormat format);
   std::size_t ByteCount() const { return static_cast<std::size_t>(stride_) * height_; }
   // New area is white when whiten.
@@ -80,7 +89,7 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf24bit;
   int stride_ = 0;
-  std::unique_ptr<std::uint8_t[]> data_;
+  Pixels data_;
   Palette palette_{};
 };
 

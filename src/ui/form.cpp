@@ -23,6 +23,12 @@ platform::PixelRows RowsOf(const Bitmap& bitmap) {
                              bitmap.Width(), bitmap.Height()};
 }
 
+platform::PixelRows RowsOf(const Bitmap& bitmap, const Rect& part) {
+  if (part.Width() <= 0 || part.Height() <= 0) return platform::PixelRows{};
+  return platform::PixelRows{bitmap.ScanLine(part.top) + 3 * part.left, bitmap.Stride(),
+                             part.Width(), part.Height()};
+}
+
 Form::Form(BorderStyle border) {
   platform::WindowSetup setup;
   setup.style = border == BorderStyle::bsNone ? platform::WindowStyle::kFullScreen
@@ -109,6 +115,10 @@ void Form::Invalidate() {
 
 void Form::Draw(int x, int y, const Bitmap& bitmap) {
   platform::DrawBitmap(handle_, x, y, RowsOf(bitmap));
+}
+
+void Form::DrawPart(int x, int y, const Bitmap& bitmap, const Rect& part) {
+  platform::DrawBitmap(handle_, x + part.left, y + part.top, RowsOf(bitmap, part));
 }
 
 void Form::Paint() {

@@ -58,6 +58,8 @@ class Form {
   void Invalidate();
   // Draws a bitmap on the window, clipped to it.
   void Draw(int x, int y, const Bitmap& bitmap);
+  // Draws only a part of the bitmap, which lands where it would with the whole.
+  void DrawPart(int x, int y, const Bitmap& bitmap, const Rect& part);
 
   std::function<void()> OnShow;
   std::function<void()> OnPaint;
@@ -96,5 +98,7 @@ class Form {
 };
 
 platform::PixelRows RowsOf(const Bitmap& bitmap);
+// The rows of a part of the bitmap, which must lie inside it.
+platform::PixelRows RowsOf(const Bitmap& bitmap, const Rect& part);
 
 }  // namespace zendrel

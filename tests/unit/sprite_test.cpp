@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fixtures.h"
@@ -366,7 +368,7 @@ TEST_F(StepAgainstItsSteps, TileIsWhatTheStepsOneAfterAnotherLeave) {
 
 TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {
   int calls = 0, at_x = 0, at_y = 0;
-  SetTileSink([&](const Bitmap& tile, int x, int y) {
+  SetTileSink([&](const Bitmap& tile, int x, int y, const Rect&) {
     ++calls;
     at_x = x;
     at_y = y;
@@ -379,6 +381,53 @@ TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(at_x, SpriteX - 25);
   EXPECT_EQ(at_y, SpriteY - 25);
+}
+
+// Copies a part of the tile onto the screen where it lies with the whole tile, clipped;
+// returns the pixels copied.
+long long DrawTilePart(Bitmap& screen, int x, int y, const Bitmap& tile, const Rect& part) {
+  const int left = std::max(x + part.left, 0);
+  const int right = std::min(x + part.right, screen.Width());
+  const int top = std::max(y + part.top, 0);
+  const int bottom = std::min(y + part.bottom, screen.Height());
+  if (left >= right || top >= bottom) return 0;
+  for (int row = top; row < bottom; ++row) {
+    std::memcpy(screen.ScanLine(row) + 3 * left, tile.ScanLine(row - y) + 3 * (left - x),
+                3 * static_cast<std::size_t>(right - left));
+  }
+  return static_cast<long long>(right - left) * (bottom - top);
+}
+
+// The sink may draw only the changed part: over many laps, through the foreground and
+// past every edge, and after the saver starts again on a fresh screen, the screen then
+// stays the one that whole tiles leave.
+TEST_F(Sprite, DrawingOnlyTheChangedPartLeavesTheScreenOfWholeTiles) {
+  Bitmap whole = *ScreenBackground, parts = *ScreenBackground;
+  long long drawn = 0, tile_pixels = 0;
+  SetTileSink([&](const Bitmap& tile, int x, int y, const Rect& changed) {
+    ASSERT_GE(changed.left, 0);
+    ASSERT_GE(changed.top, 0);
+    ASSERT_LE(changed.right, tile.Width());
+    ASSERT_LE(changed.bottom, tile.Height());
+    tile_pixels += DrawTilePart(whole, x, y, tile, Rect{0, 0, tile.Width(), tile.Height()});
+    drawn += DrawTilePart(parts, x, y, tile, changed);
+  });
+  int laps = 0;
+  for (int show = 0; show < 2; ++show) {
+    whole = *ScreenBackground;
+    parts = *ScreenBackground;
+    StartSprite();
+    for (int i = 0; i < 1500; ++i) {
+      const int before = SpriteX;
+      StepSprite(true);
+      if (SpriteX < before) ++laps;
+      if (i % 50 == 0 || SpriteX < before) ASSERT_TRUE(test::SamePixels(whole, parts)) << "step " << i;
+    }
+    ASSERT_TRUE(test::SamePixels(whole, parts));
+  }
+  EXPECT_GE(laps, 4);
+  // The point of it: well under the whole tile goes to the screen.
+  EXPECT_LT(drawn, tile_pixels * 2 / 3) << drawn << " of " << tile_pixels;
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ Bitmap RenderSaverWindow(const Options& options) {
   headless::SetScreenSize(options.size.width, options.size.height);
   SetUpScene();
   Bitmap window = *ScreenBackground;
-  SetTileSink([&window](const Bitmap& tile, int x, int y) { Draw(window, x, y, tile); });
+  // The reference draws the whole tile, as the step is described, whatever part changed.
+  SetTileSink([&window](const Bitmap& tile, int x, int y, const Rect&) { Draw(window, x, y, tile); });
   StartSprite();
   for (int i = 0; i < options.steps; ++i) StepSprite(true);
   SetTileSink(nullptr);
