@@ -46,6 +46,8 @@ class RowSpans {
   void Add(Span span);
 
  private:
+  void JoinNearestIfTooMany();
+
   static constexpr int kMost = 4;
   Span spans_[kMost + 1];
   int count_ = 0;
@@ -132,16 +134,26 @@ Span RowSpans::Within(int left, int right) const {
 }
 
 void RowSpans::Cut(int left, int right) {
-  Span kept[2 * kMost];
-  int count = 0;
+  // The spans stay in order and apart; only one that sticks out on both sides splits.
+  int kept = 0;
   for (int i = 0; i < count_; ++i) {
-    const Span before = zendrel::Within(spans_[i], spans_[i].left, left);
-    const Span after = zendrel::Within(spans_[i], right, spans_[i].right);
-    if (!before.Empty()) kept[count++] = before;
-    if (!after.Empty()) kept[count++] = after;
+    const Span span = spans_[i];
+    const Span before = zendrel::Within(span, span.left, left);
+    const Span after = zendrel::Within(span, right, span.right);
+    if (!before.Empty() && !after.Empty()) {
+      std::copy_backward(spans_ + i + 1, spans_ + count_, spans_ + count_ + 1);
+      spans_[kept++] = before;
+      spans_[kept++] = after;
+      count_ += 1;
+      i += 1;
+    } else if (!before.Empty()) {
+      spans_[kept++] = before;
+    } else if (!after.Empty()) {
+      spans_[kept++] = after;
+    }
   }
-  count_ = 0;
-  for (int i = 0; i < count; ++i) Add(kept[i]);
+  count_ = kept;
+  JoinNearestIfTooMany();
 }
 
 void RowSpans::Add(Span span) {
@@ -157,6 +169,10 @@ void RowSpans::Add(Span span) {
   std::copy(spans_ + past, spans_ + count_, spans_ + at + 1);
   count_ -= past - at - 1;
   spans_[at] = span;
+  JoinNearestIfTooMany();
+}
+
+void RowSpans::JoinNearestIfTooMany() {
   if (count_ <= kMost) return;
   int nearest = 0;
   for (int i = 1; i + 1 < count_; ++i) {
