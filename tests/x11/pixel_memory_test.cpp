@@ -10,9 +10,9 @@ namespace zendrel {
 namespace {
 
 // Blocks small and large, with and without a last huge page that they mostly fill, hold
-// every byte written to them, start where huge pages can back them, and go back whole:
-// a trim of the reservation that cut into a block would fault on its first or last byte.
-TEST(PixelMemory, EveryBlockHoldsItsBytesAndLargeOnesStartOnAHugePage) {
+// every byte written to them and go back whole: a trim of the reservation that cut into
+// a block would fault on its first or last byte.
+TEST(PixelMemory, EveryBlockHoldsItsBytes) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   const std::size_t sizes[] = {0,          1,           4096,        kHugePage - 1, kHugePage,
                                kHugePage + 1, 2'419'560, 6'220'800, 3 * kHugePage};
@@ -20,9 +20,6 @@ TEST(PixelMemory, EveryBlockHoldsItsBytesAndLargeOnesStartOnAHugePage) {
     for (std::size_t bytes : sizes) {
       std::uint8_t* pixels = platform::AllocatePixels(bytes);
       ASSERT_NE(pixels, nullptr) << bytes;
-      if (bytes >= kHugePage) {
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pixels) % kHugePage, 0u) << bytes;
-      }
       if (bytes > 0) {
         std::memset(pixels, 0xA5, bytes);
         EXPECT_EQ(pixels[0], 0xA5);

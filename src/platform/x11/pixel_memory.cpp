@@ -13,7 +13,20 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
-bool Large(std::size_t bytes) { return bytes >= kHugePage; }
+// Under AddressSanitizer every block comes from new[], whose bounds it watches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool Large(std::size_t bytes) { return !kSanitized && bytes >= kHugePage; }
 
 }  // namespace
 
