@@ -213,7 +213,7 @@ void BM_TickOnScreen(benchmark::State& state) {
   platform::SetWindowVisible(window, true);
   LetServerFinish();
   SetTileSink([window](const Bitmap& tile, int x, int y, const Rect& changed) {
-    platform::DrawBitmap(window, x + changed.left, y + changed.top, RowsOf(tile, changed));
+    DrawBitmapPart(window, x, y, tile, changed);
   });
   StartSprite();
   Measure(state, state.range(2) != 0, Nothing, [] { StepSprite(true); }, LetServerFinish);

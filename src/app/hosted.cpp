@@ -72,7 +72,7 @@ class THostedSaver : public Form {
     FitTo(width, height);
     StartSprite();
     SetTileSink([this](const Bitmap& tile, int x, int y, const Rect& changed) {
-      platform::DrawBitmap(host_, x + changed.left, y + changed.top, RowsOf(tile, changed));
+      DrawBitmapPart(host_, x, y, tile, changed);
     });
     Application::Instance().OnMessage = [this](platform::Message& message, bool& handled) {
       if (message.window != host_ || message.window == 0) return;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "saver/row_spans.h"
 #include "scene/random.h"
 #include "scene/raster.h"
 #include "scene/row_kernels.h"
@@ -22,36 +23,6 @@ int FrameStep = 1;
 namespace {
 
 TileSink g_tile_sink;
-
-// Columns [left, right) of one scene row; none when left >= right.
-struct Span {
-  int left = 0, right = 0;
-  bool Empty() const { return left >= right; }
-};
-
-// The columns of a scene row where the screen may differ from the background, as a few
-// spans in order. More would be joined with their nearest neighbour, which only means
-// that more of a later tile is drawn.
-class RowSpans {
- public:
-  void Clear() { count_ = 0; }
-  void Set(Span span) {
-    count_ = 0;
-    Add(span);
-  }
-  // The columns of the spans within [left, right), joined.
-  Span Within(int left, int right) const;
-  // Takes [left, right) out, as a tile covers it.
-  void Cut(int left, int right);
-  void Add(Span span);
-
- private:
-  void JoinNearestIfTooMany();
-
-  static constexpr int kMost = 4;
-  Span spans_[kMost + 1];
-  int count_ = 0;
-};
 
 // For each scene row, what the drawn frames left there that no later tile has covered.
 // The next tile covers most of a frame; the last frame of a lap stays until tiles of a
@@ -117,74 +88,6 @@ void OccludeTile() {
   });
 }
 
-Span Within(Span span, int left, int right) {
-  return Span{std::max(span.left, left), std::min(span.right, right)};
-}
-
-Span Joined(Span a, Span b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
-}
-
-Span RowSpans::Within(int left, int right) const {
-  Span joined;
-  for (int i = 0; i < count_; ++i) joined = Joined(joined, zendrel::Within(spans_[i], left, right));
-  return joined;
-}
-
-void RowSpans::Cut(int left, int right) {
-  // The spans stay in order and apart; only one that sticks out on both sides splits.
-  int kept = 0;
-  for (int i = 0; i < count_; ++i) {
-    const Span span = spans_[i];
-    const Span before = zendrel::Within(span, span.left, left);
-    const Span after = zendrel::Within(span, right, span.right);
-    if (!before.Empty() && !after.Empty()) {
-      std::copy_backward(spans_ + i + 1, spans_ + count_, spans_ + count_ + 1);
-      spans_[kept++] = before;
-      spans_[kept++] = after;
-      count_ += 1;
-      i += 1;
-    } else if (!before.Empty()) {
-      spans_[kept++] = before;
-    } else if (!after.Empty()) {
-      spans_[kept++] = after;
-    }
-  }
-  count_ = kept;
-  JoinNearestIfTooMany();
-}
-
-void RowSpans::Add(Span span) {
-  if (span.Empty()) return;
-  // In order, each one joined with those it touches.
-  int at = 0;
-  while (at < count_ && spans_[at].right < span.left) ++at;
-  int past = at;
-  while (past < count_ && spans_[past].left <= span.right) {
-    span = Joined(span, spans_[past]);
-    ++past;
-  }
-  std::copy(spans_ + past, spans_ + count_, spans_ + at + 1);
-  count_ -= past - at - 1;
-  spans_[at] = span;
-  JoinNearestIfTooMany();
-}
-
-void RowSpans::JoinNearestIfTooMany() {
-  if (count_ <= kMost) return;
-  int nearest = 0;
-  for (int i = 1; i + 1 < count_; ++i) {
-    if (spans_[i + 1].left - spans_[i].right < spans_[nearest + 1].left - spans_[nearest].right) {
-      nearest = i;
-    }
-  }
-  spans_[nearest] = Joined(spans_[nearest], spans_[nearest + 1]);
-  std::copy(spans_ + nearest + 2, spans_ + count_, spans_ + nearest + 1);
-  --count_;
-}
-
 // The part of the tile that differs from the screen as it is: the frame, and whatever
 // the screen shows under the tile that is not background. Every other tile pixel is
 // background, as the blend changes nothing outside the frame and the foreground put
@@ -196,7 +99,7 @@ Rect ChangedPart(const Rect& tile, const Rect& frame) {
     g_not_background.assign(static_cast<std::size_t>(std::max(height, 0)), RowSpans{});
     for (RowSpans& row : g_not_background) row.Set(Span{0, width});
   }
-  Span columns = Within(Span{frame.left, frame.right}, tile.left, tile.right);
+  Span columns = Clipped(Span{frame.left, frame.right}, tile.left, tile.right);
   int top = frame.top, bottom = frame.bottom;
   const int first = std::max(tile.top, 0), last = std::min(tile.bottom, height);
   for (int y = first; y < last; ++y) {
@@ -208,7 +111,7 @@ Rect ChangedPart(const Rect& tile, const Rect& frame) {
       bottom = std::max(bottom, y + 1);
     }
     row.Cut(tile.left, tile.right);
-    if (y >= frame.top && y < frame.bottom) row.Add(Within(Span{frame.left, frame.right}, 0, width));
+    if (y >= frame.top && y < frame.bottom) row.Add(Clipped(Span{frame.left, frame.right}, 0, width));
   }
   return Rect{columns.left - tile.left, std::max(top, tile.top) - tile.top,
               columns.right - tile.left, std::min(bottom, tile.bottom) - tile.top};
@@ -252,8 +155,9 @@ void StepSprite(bool draw) {
   if (draw && g_tile_sink) {
     const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
     const Rect tile{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()};
-    const Rect frame{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(), SpriteY + FrameBitmap->Height()};
-    g_tile_sink(*SpriteTile, tile_x, tile_y, ChangedPart(tile, frame));
+    const Rect frame_in_scene{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(),
+                              SpriteY + FrameBitmap->Height()};
+    g_tile_sink(*SpriteTile, tile_x, tile_y, ChangedPart(tile, frame_in_scene));
   }
 }
 

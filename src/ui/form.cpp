@@ -117,8 +117,13 @@ void Form::Draw(int x, int y, const Bitmap& bitmap) {
   platform::DrawBitmap(handle_, x, y, RowsOf(bitmap));
 }
 
+void DrawBitmapPart(platform::WindowHandle window, int x, int y, const Bitmap& bitmap,
+                    const Rect& part) {
+  platform::DrawBitmap(window, x + part.left, y + part.top, RowsOf(bitmap, part));
+}
+
 void Form::DrawPart(int x, int y, const Bitmap& bitmap, const Rect& part) {
-  platform::DrawBitmap(handle_, x + part.left, y + part.top, RowsOf(bitmap, part));
+  DrawBitmapPart(handle_, x, y, bitmap, part);
 }
 
 void Form::Paint() {

@@ -100,5 +100,8 @@ class Form {
 platform::PixelRows RowsOf(const Bitmap& bitmap);
 // The rows of a part of the bitmap, which must lie inside it.
 platform::PixelRows RowsOf(const Bitmap& bitmap, const Rect& part);
+// Draws a part of the bitmap on a window where it lies when the whole is drawn at (x, y).
+void DrawBitmapPart(platform::WindowHandle window, int x, int y, const Bitmap& bitmap,
+                    const Rect& part);
 
 }  // namespace zendrel

@@ -1,8 +1,9 @@
 #include "platform/win32/win32_state.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <string_view>
+
+#include "platform/font_cache.h"
 
 namespace zendrel {
 
@@ -10,14 +11,7 @@ namespace {
 
 using platform::TextFont;
 
-struct CachedFont {
-  std::string face;
-  int pixel_height;
-  bool bold, italic;
-  HFONT font;  // null when it could not be made: asked once
-};
-
-std::vector<CachedFont> g_fonts;
+platform::FontCache<HFONT> g_fonts;
 HDC g_measure = nullptr;  // a screen-compatible DC that only measures
 
 // A negative height asks for the character height, without the internal leading.
@@ -28,17 +22,7 @@ HFONT Make(const TextFont& font) {
                      font.face.c_str());
 }
 
-HFONT FontFor(const TextFont& font) {
-  for (const CachedFont& cached : g_fonts) {
-    if (cached.pixel_height == font.pixel_height && cached.bold == font.bold &&
-        cached.italic == font.italic && cached.face == font.face) {
-      return cached.font;
-    }
-  }
-  const HFONT made = Make(font);
-  g_fonts.push_back(CachedFont{font.face, font.pixel_height, font.bold, font.italic, made});
-  return made;
-}
+HFONT FontFor(const TextFont& font) { return g_fonts.Get(font, Make); }
 
 HDC MeasuringDc() {
   if (g_measure == nullptr) g_measure = CreateCompatibleDC(nullptr);
@@ -48,10 +32,7 @@ HDC MeasuringDc() {
 }  // namespace
 
 void win32::ReleaseText() {
-  for (const CachedFont& cached : g_fonts) {
-    if (cached.font) DeleteObject(cached.font);
-  }
-  g_fonts.clear();
+  g_fonts.Clear([](HFONT font) { DeleteObject(font); });
   if (g_measure) DeleteDC(g_measure);
   g_measure = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/font_cache.h"
 #include "platform/platform.h"
 #include "platform/x11/convert.h"
 #include "platform/x11/x11_state.h"
@@ -22,14 +23,7 @@ namespace {
 
 using platform::TextFont;
 
-struct CachedFont {
-  std::string face;
-  int pixel_height;
-  bool bold, italic;
-  XftFont* font;  // null when it could not be opened: asked once
-};
-
-std::vector<CachedFont> g_fonts;
+platform::FontCache<XftFont*> g_fonts;
 std::unordered_map<Drawable, XftDraw*> g_draws;
 std::unordered_map<std::uint64_t, XftColor> g_colors;  // by colormap and RGB
 std::string g_utf8;  // kept between calls: text is drawn on every paint
@@ -65,19 +59,14 @@ XftFont* Open(const TextFont& font) {
 
 XftFont* FontFor(const TextFont& font) {
   if (!x11::g_x.display) return nullptr;
-  for (const CachedFont& cached : g_fonts) {
-    if (cached.pixel_height == font.pixel_height && cached.bold == font.bold &&
-        cached.italic == font.italic && cached.face == font.face) {
-      return cached.font;
+  return g_fonts.Get(font, [](const TextFont& wanted) {
+    XftFont* opened = Open(wanted);
+    if (!opened) {
+      std::fprintf(stderr, "%s: no font for \"%s\" at %d pixels\n", program_invocation_short_name,
+                   wanted.face.c_str(), wanted.pixel_height);
     }
-  }
-  XftFont* opened = Open(font);
-  if (!opened) {
-    std::fprintf(stderr, "%s: no font for \"%s\" at %d pixels\n", program_invocation_short_name,
-                 font.face.c_str(), font.pixel_height);
-  }
-  g_fonts.push_back(CachedFont{font.face, font.pixel_height, font.bold, font.italic, opened});
-  return opened;
+    return opened;
+  });
 }
 
 XftDraw* DrawFor(const x11::Target& target) {
@@ -128,10 +117,7 @@ void x11::ReleaseText() {
   g_draws.clear();
   // Colour cells go with the connection.
   g_colors.clear();
-  for (const CachedFont& cached : g_fonts) {
-    if (cached.font) XftFontClose(display, cached.font);
-  }
-  g_fonts.clear();
+  g_fonts.Clear([display](XftFont* font) { XftFontClose(display, font); });
 }
 
 void x11::ForgetDrawable(Drawable drawable) {
