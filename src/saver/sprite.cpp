@@ -10,6 +10,7 @@
 #include "scene/raster.h"
 #include "scene/row_kernels.h"
 #include "scene/scene.h"
+#include "ui/canvas.h"
 
 namespace zendrel {
 
@@ -142,8 +143,18 @@ void StepSprite(bool draw) {
     FrameStep = ChooseFrameStep();
   }
 
+  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  const Rect tile{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()};
+  const bool to_sink = draw && g_tile_sink;
+  // Only what the sink is given is composed: the rest of the tile is background that the
+  // screen shows already, and copying it cost a tick more than anything else it does.
+  const Rect part = to_sink ? ChangedPart(tile, Rect{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(),
+                                                     SpriteY + FrameBitmap->Height()})
+                            : Rect{0, 0, SpriteTile->Width(), SpriteTile->Height()};
+
   PrefetchFrameAndMask();
-  CopyFromCanvas(*SpriteTile, SpriteX - kTileMargin, SpriteY - kTileMargin, *ScreenBackground);
+  CopyRect(*SpriteTile, part, *ScreenBackground,
+           Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
   // The current frame is blended from its place in SpriteStrip rather than copied into
   // FrameBitmap first: the copy, which nothing reads, cost a step more than the blend.
   // FrameBitmap still gives the frame's size.
@@ -152,13 +163,7 @@ void StepSprite(bool draw) {
   BlendSpritePart(*SpriteStrip, frame, kTileMargin, kTileMargin, *SpriteTile);
   OccludeTile();
 
-  if (draw && g_tile_sink) {
-    const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
-    const Rect tile{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()};
-    const Rect frame_in_scene{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(),
-                              SpriteY + FrameBitmap->Height()};
-    g_tile_sink(*SpriteTile, tile_x, tile_y, ChangedPart(tile, frame_in_scene));
-  }
+  if (to_sink) g_tile_sink(*SpriteTile, tile_x, tile_y, part);
 }
 
 }  // namespace zendrel

@@ -18,15 +18,17 @@ constexpr int kTileMargin = 25;
 
 // Where StepSprite(true) puts the composed tile: its top-left corner in scene
 // coordinates, and the part of it, in tile coordinates, that differs from what the
-// screen already shows. The rest of the tile is background that no frame covers, which
-// the screen shows there already, so a sink may draw only that part and leave the same
-// screen as with the whole tile. The saver window installs itself here.
+// screen already shows. Only that part is composed: the rest of the tile is background
+// that no frame covers, which the screen shows there already, so a sink draws that part
+// and leaves the same screen as the whole tile would. The saver window installs itself
+// here.
 using TileSink = std::function<void(const Bitmap& tile, int x, int y, const Rect& changed)>;
 void SetTileSink(TileSink sink);
 
 void StartSprite();
 
-// Moves the sprite one step and composes SpriteTile; with draw, hands it to the sink.
+// Moves the sprite one step. Without draw (or without a sink) it composes the whole of
+// SpriteTile; with draw, the changed part, which it hands to the sink.
 void StepSprite(bool draw);
 
 }  // namespace zendrel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "fixtures.h"
@@ -384,49 +386,77 @@ TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {
 }
 
 // Copies a part of the tile onto the screen where it lies with the whole tile, clipped;
-// returns the pixels copied.
-long long DrawTilePart(Bitmap& screen, int x, int y, const Bitmap& tile, const Rect& part) {
+// returns the pixels copied. Without copy, only counts them.
+long long DrawTilePart(Bitmap& screen, int x, int y, const Bitmap& tile, const Rect& part,
+                       bool copy = true) {
   const int left = std::max(x + part.left, 0);
   const int right = std::min(x + part.right, screen.Width());
   const int top = std::max(y + part.top, 0);
   const int bottom = std::min(y + part.bottom, screen.Height());
   if (left >= right || top >= bottom) return 0;
-  for (int row = top; row < bottom; ++row) {
+  for (int row = top; copy && row < bottom; ++row) {
     std::memcpy(screen.ScanLine(row) + 3 * left, tile.ScanLine(row - y) + 3 * (left - x),
                 3 * static_cast<std::size_t>(right - left));
   }
   return static_cast<long long>(right - left) * (bottom - top);
 }
 
-// The sink may draw only the changed part: over many laps, through the foreground and
-// past every edge, and after the saver starts again on a fresh screen, the screen then
-// stays the one that whole tiles leave.
+std::size_t HashOf(const Bitmap& screen) {
+  std::size_t hash = 0;
+  for (int y = 0; y < screen.Height(); ++y) {
+    const auto* row = reinterpret_cast<const char*>(screen.ScanLine(y));
+    hash = hash * 31 + std::hash<std::string_view>{}(std::string_view(row, 3 * screen.Width()));
+  }
+  return hash;
+}
+
+// With draw, only the changed part is composed and drawn. Over many laps, through the
+// foreground and past every edge, and after the saver starts again on a fresh screen, the
+// screen stays the one that whole tiles, composed without draw, leave.
 TEST_F(Sprite, DrawingOnlyTheChangedPartLeavesTheScreenOfWholeTiles) {
-  Bitmap whole = *ScreenBackground, parts = *ScreenBackground;
+  constexpr int kSteps = 1500;
+  const auto checked = [](int step, bool new_lap) { return step % 50 == 0 || new_lap; };
+  Bitmap parts;
   long long drawn = 0, tile_pixels = 0;
   SetTileSink([&](const Bitmap& tile, int x, int y, const Rect& changed) {
     ASSERT_GE(changed.left, 0);
     ASSERT_GE(changed.top, 0);
     ASSERT_LE(changed.right, tile.Width());
     ASSERT_LE(changed.bottom, tile.Height());
-    tile_pixels += DrawTilePart(whole, x, y, tile, Rect{0, 0, tile.Width(), tile.Height()});
+    tile_pixels += DrawTilePart(parts, x, y, tile, Rect{0, 0, tile.Width(), tile.Height()}, false);
     drawn += DrawTilePart(parts, x, y, tile, changed);
   });
   int laps = 0;
   for (int show = 0; show < 2; ++show) {
-    whole = *ScreenBackground;
+    const std::uint32_t seed = RandSeed;
+    Bitmap whole = *ScreenBackground;
+    std::vector<std::size_t> whole_hashes;
+    StartSprite();
+    for (int i = 0; i < kSteps; ++i) {
+      const int before = SpriteX;
+      StepSprite(false);
+      DrawTilePart(whole, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile,
+                   Rect{0, 0, SpriteTile->Width(), SpriteTile->Height()});
+      if (checked(i, SpriteX < before)) whole_hashes.push_back(HashOf(whole));
+    }
+
+    RandSeed = seed;
     parts = *ScreenBackground;
     StartSprite();
-    for (int i = 0; i < 1500; ++i) {
+    std::size_t next = 0;
+    for (int i = 0; i < kSteps; ++i) {
       const int before = SpriteX;
       StepSprite(true);
       if (SpriteX < before) ++laps;
-      if (i % 50 == 0 || SpriteX < before) ASSERT_TRUE(test::SamePixels(whole, parts)) << "step " << i;
+      if (checked(i, SpriteX < before)) {
+        ASSERT_LT(next, whole_hashes.size());
+        ASSERT_EQ(HashOf(parts), whole_hashes[next++]) << "step " << i;
+      }
     }
     ASSERT_TRUE(test::SamePixels(whole, parts));
   }
   EXPECT_GE(laps, 4);
-  // The point of it: well under the whole tile goes to the screen.
+  // The point of it: well under the whole tile is composed and goes to the screen.
   EXPECT_LT(drawn, tile_pixels * 2 / 3) << drawn << " of " << tile_pixels;
 }
 

@@ -106,11 +106,13 @@ Bitmap RenderSaverWindow(const Options& options) {
   headless::SetScreenSize(options.size.width, options.size.height);
   SetUpScene();
   Bitmap window = *ScreenBackground;
-  // The reference draws the whole tile, as the step is described, whatever part changed.
-  SetTileSink([&window](const Bitmap& tile, int x, int y, const Rect&) { Draw(window, x, y, tile); });
+  // The reference composes and draws the whole tile, as the step is described, whatever
+  // part changed.
   StartSprite();
-  for (int i = 0; i < options.steps; ++i) StepSprite(true);
-  SetTileSink(nullptr);
+  for (int i = 0; i < options.steps; ++i) {
+    StepSprite(false);
+    Draw(window, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile);
+  }
   FreeScene();
   return window;
 }
