@@ -118,6 +118,34 @@ Rect ChangedPart(const Rect& tile, const Rect& frame) {
               columns.right - tile.left, std::min(bottom, tile.bottom) - tile.top};
 }
 
+void MoveSprite() {
+  SpriteX += SpeedX + Random(3) - 1;
+  SpriteY += DriftY + Random(7) - 3;
+  FrameIndex -= FrameStep;
+  if (FrameIndex == kFrameCount) FrameIndex = 0;
+  if (FrameIndex == -1) FrameIndex = kFrameCount - 1;
+  if (SpriteX > ScreenWidth) {
+    SpriteX = -FrameWidth - Random(FrameWidth);
+    ChooseLap();
+    FrameStep = ChooseFrameStep();
+  }
+}
+
+// Composes the part of SpriteTile given in tile coordinates; the frame lies inside it.
+void ComposeTilePart(const Rect& part) {
+  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  PrefetchFrameAndMask();
+  CopyRect(*SpriteTile, part, *ScreenBackground,
+           Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
+  // The current frame is blended from its place in SpriteStrip rather than copied into
+  // FrameBitmap first: the copy, which nothing reads, cost a step more than the blend.
+  // FrameBitmap still gives the frame's size.
+  const Rect frame{FrameIndex * FrameWidth, 0, FrameIndex * FrameWidth + FrameBitmap->Width(),
+                   FrameBitmap->Height()};
+  BlendSpritePart(*SpriteStrip, frame, kTileMargin, kTileMargin, *SpriteTile);
+  OccludeTile();
+}
+
 }  // namespace
 
 void SetTileSink(TileSink sink) { g_tile_sink = std::move(sink); }
@@ -131,39 +159,22 @@ void StartSprite() {
   FrameStep = ChooseFrameStep();
 }
 
-void StepSprite(bool draw) {
-  SpriteX += SpeedX + Random(3) - 1;
-  SpriteY += DriftY + Random(7) - 3;
-  FrameIndex -= FrameStep;
-  if (FrameIndex == kFrameCount) FrameIndex = 0;
-  if (FrameIndex == -1) FrameIndex = kFrameCount - 1;
-  if (SpriteX > ScreenWidth) {
-    SpriteX = -FrameWidth - Random(FrameWidth);
-    ChooseLap();
-    FrameStep = ChooseFrameStep();
-  }
+void ComposeSpriteTile() { ComposeTilePart(Rect{0, 0, SpriteTile->Width(), SpriteTile->Height()}); }
 
-  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
-  const Rect tile{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()};
-  const bool to_sink = draw && g_tile_sink;
+void StepSprite(bool draw) {
+  MoveSprite();
+  if (!draw || !g_tile_sink) {
+    ComposeSpriteTile();
+    return;
+  }
   // Only what the sink is given is composed: the rest of the tile is background that the
   // screen shows already, and copying it cost a tick more than anything else it does.
-  const Rect part = to_sink ? ChangedPart(tile, Rect{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(),
-                                                     SpriteY + FrameBitmap->Height()})
-                            : Rect{0, 0, SpriteTile->Width(), SpriteTile->Height()};
-
-  PrefetchFrameAndMask();
-  CopyRect(*SpriteTile, part, *ScreenBackground,
-           Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
-  // The current frame is blended from its place in SpriteStrip rather than copied into
-  // FrameBitmap first: the copy, which nothing reads, cost a step more than the blend.
-  // FrameBitmap still gives the frame's size.
-  const Rect frame{FrameIndex * FrameWidth, 0, FrameIndex * FrameWidth + FrameBitmap->Width(),
-                   FrameBitmap->Height()};
-  BlendSpritePart(*SpriteStrip, frame, kTileMargin, kTileMargin, *SpriteTile);
-  OccludeTile();
-
-  if (to_sink) g_tile_sink(*SpriteTile, tile_x, tile_y, part);
+  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  const Rect part = ChangedPart(
+      Rect{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()},
+      Rect{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(), SpriteY + FrameBitmap->Height()});
+  ComposeTilePart(part);
+  g_tile_sink(*SpriteTile, tile_x, tile_y, part);
 }
 
 }  // namespace zendrel

@@ -31,4 +31,7 @@ void StartSprite();
 // SpriteTile; with draw, the changed part, which it hands to the sink.
 void StepSprite(bool draw);
 
+// Composes the whole of SpriteTile where the sprite is now, as a step without draw does.
+void ComposeSpriteTile();
+
 }  // namespace zendrel

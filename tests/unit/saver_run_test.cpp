@@ -169,6 +169,7 @@ struct Snapshot {
 
   void Take(platform::WindowHandle window) {
     background = *ScreenBackground;
+    ComposeSpriteTile();  // a tick composes only what it draws
     tile = *SpriteTile;
     sprite_x = SpriteX;
     sprite_y = SpriteY;

@@ -40,8 +40,10 @@ struct Looks {
   std::string first_fault;
   platform::WindowHandle saver = 0;
 
-  // The window's pixels under the tile of the last tick, where they are on screen.
+  // The window's pixels under the tile of the last tick, where they are on screen. A tick
+  // composes only what it draws, so the whole tile is composed here first.
   bool ShowsTheLastTile() const {
+    ComposeSpriteTile();
     const headless::WindowState& window = *headless::Window(saver);
     const int left = SpriteX - kTileMargin, top = SpriteY - kTileMargin;
     const int first = std::max(left, 0), last = std::min(left + SpriteTile->Width(), window.width);
