@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "saver/row_spans.h"
+#include "saver/sprite_figure.h"
 #include "scene/random.h"
 #include "scene/raster.h"
 #include "scene/row_kernels.h"
@@ -60,19 +61,43 @@ void ForEachOccludedRow(Row row) {
   }
 }
 
+// The figure of every frame, of which a blend reads no more.
+SpriteFigure g_figure;
+
+// The current frame's columns and rows that lie in SpriteStrip and in SpriteTile, which
+// FrameBitmap gives the size of.
+struct FramePlace {
+  int left, width, height;
+};
+
+FramePlace CurrentFrame() {
+  const int left = FrameIndex * FrameWidth;
+  return FramePlace{
+      left, std::min({FrameBitmap->Width(), SpriteStrip->Width() - left, SpriteTile->Width() - kTileMargin}),
+      std::min({FrameBitmap->Height(), SpriteStrip->Height(), SpriteTile->Height() - kTileMargin})};
+}
+
 // The frame's rows and the mask's under the tile are asked for before the background
 // is copied, so that they arrive while it is: cold, each row costs a wait of its own.
 void PrefetchFrameAndMask() {
-  for (int r = 0; r < std::min(FrameBitmap->Height(), SpriteStrip->Height()); ++r) {
-    PrefetchRow(SpriteStrip->ScanLine(r) + 3 * FrameIndex * FrameWidth,
-                std::min(FrameBitmap->Width(), SpriteStrip->Width() - FrameIndex * FrameWidth));
-  }
+  const FramePlace frame = CurrentFrame();
+  for (int r = 0; r < frame.height; ++r) g_figure.PrefetchRow(*SpriteStrip, r, frame.left, frame.width);
   const OcclusionColumns columns = ColumnsToOcclude();
   if (columns.first > columns.last) return;
   ForEachOccludedRow([&columns](int, int y) {
     PrefetchRow(ScreenMask->ScanLine(y) + 3 * (columns.column_offset + columns.first),
                 columns.last - columns.first + 1);
   });
+}
+
+// The current frame is blended from its place in SpriteStrip rather than copied into
+// FrameBitmap first: the copy, which nothing reads, cost a step more than the blend.
+void BlendFrame() {
+  const FramePlace frame = CurrentFrame();
+  for (int r = 0; r < frame.height; ++r) {
+    g_figure.BlendRow(*SpriteStrip, r, frame.left, frame.width,
+                      SpriteTile->ScanLine(kTileMargin + r) + 3 * kTileMargin);
+  }
 }
 
 // Puts the background back over every tile pixel of the frame (and the one-pixel
@@ -134,15 +159,13 @@ void MoveSprite() {
 // Composes the part of SpriteTile given in tile coordinates; the frame lies inside it.
 void ComposeTilePart(const Rect& part) {
   const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  SpriteStrip->SetPixelFormat(PixelFormat::pf24bit);
+  SpriteTile->SetPixelFormat(PixelFormat::pf24bit);
+  if (!g_figure.BuiltFor(*SpriteStrip)) g_figure.Build(*SpriteStrip);
   PrefetchFrameAndMask();
   CopyRect(*SpriteTile, part, *ScreenBackground,
            Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
-  // The current frame is blended from its place in SpriteStrip rather than copied into
-  // FrameBitmap first: the copy, which nothing reads, cost a step more than the blend.
-  // FrameBitmap still gives the frame's size.
-  const Rect frame{FrameIndex * FrameWidth, 0, FrameIndex * FrameWidth + FrameBitmap->Width(),
-                   FrameBitmap->Height()};
-  BlendSpritePart(*SpriteStrip, frame, kTileMargin, kTileMargin, *SpriteTile);
+  BlendFrame();
   OccludeTile();
 }
 
@@ -151,6 +174,7 @@ void ComposeTilePart(const Rect& part) {
 void SetTileSink(TileSink sink) { g_tile_sink = std::move(sink); }
 
 void StartSprite() {
+  g_figure.Build(*SpriteStrip);
   // The saver starts on a screen that shows the background.
   g_not_background.assign(static_cast<std::size_t>(std::max(ScreenHeight, 0)), RowSpans{});
   SpriteX = -FrameWidth;

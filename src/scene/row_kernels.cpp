@@ -61,7 +61,7 @@ constexpr ChannelMasks<32> kChannel32 = MakeChannelMasks<32>();
 // are equal, and then its own value is the pixel's grey value; so each byte is either
 // t * s div 255 or s. The two bytes before and after the block must be readable.
 void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
-  const __m128i ground = _mm_set1_epi8(static_cast<char>(254));
+  const __m128i ground = _mm_set1_epi8(static_cast<char>(kGround));
   const __m128i one = _mm_set1_epi8(1);
   const __m128i zero = _mm_setzero_si128();
   const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
@@ -116,7 +116,7 @@ void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
 // The same for 32 pixels with AVX2. Unpacking and packing work within each 128-bit
 // lane, so the bytes come back in their order.
 __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::uint8_t* t) {
-  const __m256i ground = _mm256_set1_epi8(static_cast<char>(254));
+  const __m256i ground = _mm256_set1_epi8(static_cast<char>(kGround));
   const __m256i one = _mm256_set1_epi8(1);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
@@ -280,6 +280,19 @@ void RestoreRowWith(RowKernel kernel, std::uint8_t* tile, const std::uint8_t* ba
   (void)kernel;
 #endif
   RestoreRowScalar(tile, background, mask, count);
+}
+
+void BlendGroundRow(std::uint8_t* t, int count) {
+  const int bytes = 3 * count;
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1);
+  for (; k + 16 <= bytes; k += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(t + k);
+    _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
+  }
+#endif
+  for (; k < bytes; ++k) t[k] = MultiplyDiv255(t[k], kGround);
 }
 
 void PrefetchRow(const std::uint8_t* row, int count) {

@@ -12,6 +12,13 @@ namespace zendrel {
 // the target by its value / 255, any other colour covers it.
 void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count);
 
+// The grey of a sprite's ground, most of every frame. As a sprite pixel it takes one off
+// each channel under it, t * 254 div 255 being t - 1 (0 staying 0).
+constexpr std::uint8_t kGround = 254;
+
+// BlendRow for count sprite pixels that are all ground, which need not be read.
+void BlendGroundRow(std::uint8_t* t, int count);
+
 // A mask pixel whose red byte is above this marks foreground.
 constexpr std::uint8_t kForegroundRed = 200;
 

@@ -47,15 +47,17 @@ Bytes MakeBmp(const BmpLayout& layout) {
   return out;
 }
 
+void SetPixel(Bitmap& bitmap, int x, int y, Rgb colour) {
+  std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  p[0] = colour.b;
+  p[1] = colour.g;
+  p[2] = colour.r;
+}
+
 Bitmap Filled(int width, int height, Rgb colour) {
   Bitmap bitmap(width, height);
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = colour.b;
-      row[3 * x + 1] = colour.g;
-      row[3 * x + 2] = colour.r;
-    }
+    for (int x = 0; x < width; ++x) SetPixel(bitmap, x, y, colour);
   }
   return bitmap;
 }

@@ -26,6 +26,8 @@ Bytes MakeBmp(const BmpLayout& layout);
 
 // A 24-bit bitmap whose every pixel is colour.
 Bitmap Filled(int width, int height, Rgb colour);
+// Sets one pixel of a 24-bit bitmap.
+void SetPixel(Bitmap& bitmap, int x, int y, Rgb colour);
 
 // Compares two 24-bit bitmaps, naming the first differing pixel.
 ::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b);

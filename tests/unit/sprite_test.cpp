@@ -283,30 +283,23 @@ TEST_F(Occlusion, EachForegroundMaskPixelHidesTheTilePixelOverIt) {
 // frame reach past the strip.
 class StepAgainstItsSteps : public Sprite {
  protected:
-  static void SetPixel(Bitmap& bitmap, int x, int y, Rgb c) {
-    std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-    p[0] = c.b;
-    p[1] = c.g;
-    p[2] = c.r;
-  }
-
   static void PaintScene() {
     for (int y = 0; y < ScreenHeight; ++y) {
       for (int x = 0; x < ScreenWidth; ++x) {
-        SetPixel(*ScreenBackground, x, y,
+        test::SetPixel(*ScreenBackground, x, y,
                  Rgb{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x + y * 5),
                      static_cast<std::uint8_t>(x * y)});
       }
       for (int m = 0; m < ScreenMask->Width(); ++m) {
         const std::uint8_t reds[] = {0, 200, 201, 255, 90};
-        SetPixel(*ScreenMask, m, y, Rgb{reds[(m * 3 + y) % 5], 255, 255});
+        test::SetPixel(*ScreenMask, m, y, Rgb{reds[(m * 3 + y) % 5], 255, 255});
       }
     }
     for (int y = 0; y < SpriteStrip->Height(); ++y) {
       for (int x = 0; x < SpriteStrip->Width(); ++x) {
         const auto v = static_cast<std::uint8_t>(x * 11 + y * 3);
         // Two pixels in three grey, the third a colour with two equal channels.
-        SetPixel(*SpriteStrip, x, y, (x + y) % 3 != 0 ? Rgb{v, v, v} : Rgb{v, v, 7});
+        test::SetPixel(*SpriteStrip, x, y, (x + y) % 3 != 0 ? Rgb{v, v, v} : Rgb{v, v, 7});
       }
     }
   }
@@ -323,7 +316,7 @@ class StepAgainstItsSteps : public Sprite {
       for (int i = kTileMargin; i <= kTileMargin + FrameWidth; ++i) {
         const int m = SpriteX - MaskLeft - kTileMargin + i;
         if (m > 0 && m < ScreenMask->Width() && ScreenMask->Pixel(m, y).r > 200) {
-          SetPixel(tile, i, t, ScreenBackground->Pixel(SpriteX - kTileMargin + i, y));
+          test::SetPixel(tile, i, t, ScreenBackground->Pixel(SpriteX - kTileMargin + i, y));
         }
       }
     }

@@ -1,0 +1,86 @@
+#include "saver/sprite_figure.h"
+
+#include <algorithm>
+
+#include "scene/row_kernels.h"
+
+namespace zendrel {
+
+namespace {
+
+// Ground between two runs of figure narrower than this is blended with them: one call on
+// a longer row costs less than two on short ones, and the result is the same.
+constexpr int kLeastGap = 16;
+
+bool IsGround(const std::uint8_t* pixel) {
+  return pixel[0] == kGround && pixel[1] == kGround && pixel[2] == kGround;
+}
+
+}  // namespace
+
+void SpriteFigure::Build(const Bitmap& sprite) {
+  width_ = sprite.Width();
+  height_ = sprite.Height();
+  spans_.clear();
+  first_span_.assign(1, 0);
+  for (int y = 0; y < height_; ++y) {
+    const std::uint8_t* row = sprite.ScanLine(y);
+    const std::size_t row_start = spans_.size();
+    for (int x = 0; x < width_;) {
+      if (IsGround(row + 3 * x)) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width_ && !IsGround(row + 3 * end)) ++end;
+      if (spans_.size() > row_start && x - spans_.back().right < kLeastGap) {
+        spans_.back().right = end;
+      } else {
+        spans_.push_back(Span{x, end});
+      }
+      x = end;
+    }
+    first_span_.push_back(spans_.size());
+  }
+}
+
+bool SpriteFigure::BuiltFor(const Bitmap& sprite) const {
+  return sprite.Width() == width_ && sprite.Height() == height_;
+}
+
+template <class Ground, class Figure>
+void SpriteFigure::Visit(int row, int left, int right, Ground ground, Figure figure) const {
+  if (row < 0 || row >= height_ || left >= right) return;
+  const auto begin = spans_.begin() + static_cast<std::ptrdiff_t>(first_span_[row]);
+  const auto end = spans_.begin() + static_cast<std::ptrdiff_t>(first_span_[row + 1]);
+  auto span = std::upper_bound(begin, end, left,
+                               [](int column, const Span& s) { return column < s.right; });
+  int at = left;
+  for (; span != end && span->left < right; ++span) {
+    const Span part = Clipped(*span, at, right);
+    if (part.left > at) ground(at, part.left);
+    figure(part.left, part.right);
+    at = part.right;
+  }
+  if (at < right) ground(at, right);
+}
+
+void SpriteFigure::BlendRow(const Bitmap& sprite, int row, int left, int count,
+                            std::uint8_t* t) const {
+  const std::uint8_t* s = sprite.ScanLine(row);
+  Visit(
+      row, left, left + count,
+      [t, left](int from, int to) { BlendGroundRow(t + 3 * (from - left), to - from); },
+      [s, t, left](int from, int to) {
+        zendrel::BlendRow(s + 3 * from, t + 3 * (from - left), to - from);
+      });
+}
+
+void SpriteFigure::PrefetchRow(const Bitmap& sprite, int row, int left, int count) const {
+  const std::uint8_t* s = sprite.ScanLine(row);
+  Visit(
+      row, left, left + count, [](int, int) {},
+      [s](int from, int to) { zendrel::PrefetchRow(s + 3 * from, to - from); });
+}
+
+}  // namespace zendrel

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fixtures.h"
+#include "saver/sprite_figure.h"
+#include "scene/row_kernels.h"
+
+namespace zendrel {
+namespace {
+
+TEST(BlendGroundRow, IsTheBlendOfAGroundRowForEveryValue) {
+  std::vector<std::uint8_t> ground(3 * 256, kGround), expected(3 * 256), target(3 * 256);
+  for (int i = 0; i < 3 * 256; ++i) expected[i] = target[i] = static_cast<std::uint8_t>(i / 3 + i % 3);
+  for (RowKernel kernel : AvailableRowKernels()) {
+    std::vector<std::uint8_t> blended = expected;
+    BlendRowWith(kernel, ground.data(), blended.data(), 256);
+    std::vector<std::uint8_t> darkened = target;
+    BlendGroundRow(darkened.data(), 256);
+    EXPECT_EQ(darkened, blended) << static_cast<int>(kernel);
+  }
+  // A count that is no whole number of vectors leaves the bytes past it alone.
+  std::vector<std::uint8_t> row(30, 9);
+  BlendGroundRow(row.data(), 7);
+  EXPECT_EQ(row[20], 8);
+  EXPECT_EQ(row[21], 9);
+}
+
+// Rows of ground and figure in the shapes that matter: none and all of either, runs at
+// both ends, gaps on either side of the width at which runs are blended together, and
+// pixels that are grey but not ground or ground in only some channels.
+Bitmap Sprite() {
+  constexpr int kWidth = 70;
+  const std::vector<std::vector<int>> figure_columns = {
+      {},
+      {0, 69},
+      {3, 4, 5, 21, 22, 38, 55},       // gaps of 15, 15, 16 and 16 after a run
+      {10, 27, 45},                    // gaps of 16 and 17
+      {},                              // filled below: all figure
+  };
+  Bitmap sprite = test::Filled(kWidth, 8, Rgb{kGround, kGround, kGround});
+  for (std::size_t y = 0; y < figure_columns.size(); ++y) {
+    for (int x : figure_columns[y]) test::SetPixel(sprite, x, static_cast<int>(y), Rgb{10, 200, 30});
+  }
+  for (int x = 0; x < kWidth; ++x) test::SetPixel(sprite, x, 4, Rgb{static_cast<std::uint8_t>(x), 5, 9});
+  test::SetPixel(sprite, 30, 5, Rgb{253, 253, 253});
+  test::SetPixel(sprite, 31, 5, Rgb{kGround, kGround, 0});
+  test::SetPixel(sprite, 0, 6, Rgb{0, kGround, kGround});
+  for (int x = 0; x < kWidth; x += 2) test::SetPixel(sprite, x, 7, Rgb{100, 100, 100});
+  return sprite;
+}
+
+TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
+  const Bitmap sprite = Sprite();
+  SpriteFigure figure;
+  figure.Build(sprite);
+  ASSERT_TRUE(figure.BuiltFor(sprite));
+  std::vector<std::uint8_t> under(3 * sprite.Width());
+  for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>(37 * i + 11);
+  for (int y = 0; y < sprite.Height(); ++y) {
+    for (int left = 0; left < sprite.Width(); ++left) {
+      for (int count = 1; left + count <= sprite.Width(); ++count) {
+        std::vector<std::uint8_t> expected(under.begin(), under.begin() + 3 * count + 3);
+        std::vector<std::uint8_t> blended = expected;
+        BlendRow(sprite.ScanLine(y) + 3 * left, expected.data(), count);
+        figure.BlendRow(sprite, y, left, count, blended.data());
+        ASSERT_EQ(blended, expected) << "row " << y << ", " << count << " from " << left;
+      }
+    }
+  }
+}
+
+TEST(SpriteFigure, IsBuiltAgainForASpriteOfAnotherSize) {
+  SpriteFigure figure;
+  EXPECT_FALSE(figure.BuiltFor(Sprite()));
+  figure.Build(Sprite());
+  const Bitmap wider = test::Filled(71, 8, Rgb{1, 2, 3});
+  EXPECT_FALSE(figure.BuiltFor(wider));
+  figure.Build(wider);
+  std::vector<std::uint8_t> expected(3 * 71, 50), blended = expected;
+  BlendRow(wider.ScanLine(7), expected.data(), 71);
+  figure.BlendRow(wider, 7, 0, 71, blended.data());
+  EXPECT_EQ(blended, expected);
+}
+
+}  // namespace
+}  // namespace zendrel
