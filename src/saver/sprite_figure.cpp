@@ -21,8 +21,9 @@ bool IsGround(const std::uint8_t* pixel) {
 void SpriteFigure::Build(const Bitmap& sprite) {
   width_ = sprite.Width();
   height_ = sprite.Height();
+  buckets_ = (width_ + kBucket - 1) / kBucket;
   spans_.clear();
-  first_span_.assign(1, 0);
+  first_span_.clear();
   for (int y = 0; y < height_; ++y) {
     const std::uint8_t* row = sprite.ScanLine(y);
     const std::size_t row_start = spans_.size();
@@ -40,8 +41,13 @@ void SpriteFigure::Build(const Bitmap& sprite) {
       }
       x = end;
     }
-    first_span_.push_back(spans_.size());
+    std::size_t span = row_start;
+    for (int b = 0; b < buckets_; ++b) {
+      while (span < spans_.size() && spans_[span].right <= b * kBucket) ++span;
+      first_span_.push_back(static_cast<std::uint32_t>(span));
+    }
   }
+  first_span_.push_back(static_cast<std::uint32_t>(spans_.size()));
 }
 
 bool SpriteFigure::BuiltFor(const Bitmap& sprite) const {
@@ -50,11 +56,11 @@ bool SpriteFigure::BuiltFor(const Bitmap& sprite) const {
 
 template <class Ground, class Figure>
 void SpriteFigure::Visit(int row, int left, int right, Ground ground, Figure figure) const {
-  if (row < 0 || row >= height_ || left >= right) return;
-  const auto begin = spans_.begin() + static_cast<std::ptrdiff_t>(first_span_[row]);
-  const auto end = spans_.begin() + static_cast<std::ptrdiff_t>(first_span_[row + 1]);
-  auto span = std::upper_bound(begin, end, left,
-                               [](int column, const Span& s) { return column < s.right; });
+  if (row < 0 || row >= height_ || left < 0 || left >= right || right > width_) return;
+  const std::size_t bucket = static_cast<std::size_t>(row) * buckets_ + left / kBucket;
+  const Span* span = spans_.data() + first_span_[bucket];
+  const Span* const end = spans_.data() + first_span_[static_cast<std::size_t>(row + 1) * buckets_];
+  while (span != end && span->right <= left) ++span;
   int at = left;
   for (; span != end && span->left < right; ++span) {
     const Span part = Clipped(*span, at, right);

@@ -18,7 +18,8 @@ class SpriteFigure {
   // Whether the figure was noted from a sprite of this size.
   bool BuiltFor(const Bitmap& sprite) const;
 
-  // BlendRow of count pixels of the sprite's row from column left onto t.
+  // BlendRow of count pixels of the sprite's row from column left onto t. The pixels
+  // must lie in the sprite, which must be the one the figure was built from.
   void BlendRow(const Bitmap& sprite, int row, int left, int count, std::uint8_t* t) const;
   // PrefetchRow of the same pixels, of which only the figure is read.
   void PrefetchRow(const Bitmap& sprite, int row, int left, int count) const;
@@ -28,9 +29,12 @@ class SpriteFigure {
   template <class Ground, class Figure>
   void Visit(int row, int left, int right, Ground ground, Figure figure) const;
 
-  int width_ = -1, height_ = -1;
-  std::vector<Span> spans_;
-  std::vector<std::size_t> first_span_;  // row r's spans are [first_span_[r], first_span_[r + 1])
+  int width_ = -1, height_ = -1, buckets_ = 0;
+  std::vector<Span> spans_;  // row by row, in order
+  // For each row and each kBucket columns of it from column b * kBucket, the first span
+  // that ends past that column; one more at the end.
+  static constexpr int kBucket = 64;
+  std::vector<std::uint32_t> first_span_;
 };
 
 }  // namespace zendrel

@@ -10,21 +10,19 @@
 namespace zendrel {
 namespace {
 
-TEST(BlendGroundRow, IsTheBlendOfAGroundRowForEveryValue) {
-  std::vector<std::uint8_t> ground(3 * 256, kGround), expected(3 * 256), target(3 * 256);
-  for (int i = 0; i < 3 * 256; ++i) expected[i] = target[i] = static_cast<std::uint8_t>(i / 3 + i % 3);
+TEST(BlendGroundRow, IsTheBlendOfAGroundRowForEveryValueAndLength) {
+  const std::vector<std::uint8_t> ground(3 * 256, kGround);
+  std::vector<std::uint8_t> under(3 * 256 + 3);
+  for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>(i / 3 + i % 3);
   for (RowKernel kernel : AvailableRowKernels()) {
-    std::vector<std::uint8_t> blended = expected;
-    BlendRowWith(kernel, ground.data(), blended.data(), 256);
-    std::vector<std::uint8_t> darkened = target;
-    BlendGroundRow(darkened.data(), 256);
-    EXPECT_EQ(darkened, blended) << static_cast<int>(kernel);
+    for (int count : {1, 2, 5, 6, 11, 16, 21, 32, 33, 100, 255, 256}) {
+      std::vector<std::uint8_t> blended = under, darkened = under;
+      BlendRowWith(kernel, ground.data(), blended.data(), count);
+      BlendGroundRow(darkened.data(), count);
+      // The pixel past the count is left as it was by both.
+      ASSERT_EQ(darkened, blended) << static_cast<int>(kernel) << ", " << count << " pixels";
+    }
   }
-  // A count that is no whole number of vectors leaves the bytes past it alone.
-  std::vector<std::uint8_t> row(30, 9);
-  BlendGroundRow(row.data(), 7);
-  EXPECT_EQ(row[20], 8);
-  EXPECT_EQ(row[21], 9);
 }
 
 // Rows of ground and figure in the shapes that matter: none and all of either, runs at
