@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "saver/foreground.h"
 #include "saver/row_spans.h"
 #include "saver/sprite_figure.h"
 #include "scene/random.h"
@@ -63,6 +65,8 @@ void ForEachOccludedRow(Row row) {
 
 // The figure of every frame, of which a blend reads no more.
 SpriteFigure g_figure;
+// The foreground of ScreenMask, which is all the occlusion needs of it.
+ForegroundBits g_foreground;
 
 // The current frame's columns and rows that lie in SpriteStrip and in SpriteTile, which
 // FrameBitmap gives the size of.
@@ -85,8 +89,8 @@ void PrefetchFrameAndMask() {
   const OcclusionColumns columns = ColumnsToOcclude();
   if (columns.first > columns.last) return;
   ForEachOccludedRow([&columns](int, int y) {
-    PrefetchRow(ScreenMask->ScanLine(y) + 3 * (columns.column_offset + columns.first),
-                columns.last - columns.first + 1);
+    g_foreground.Prefetch(y, columns.column_offset + columns.first,
+                          columns.column_offset + columns.last + 1);
   });
 }
 
@@ -107,10 +111,15 @@ void OccludeTile() {
   if (columns.first > columns.last) return;
   const int scene_offset = SpriteX - kTileMargin;
   ForEachOccludedRow([&columns, scene_offset](int t, int y) {
-    RestoreRow(SpriteTile->ScanLine(t) + 3 * columns.first,
-               ScreenBackground->ScanLine(y) + 3 * (scene_offset + columns.first),
-               ScreenMask->ScanLine(y) + 3 * (columns.column_offset + columns.first),
-               columns.last - columns.first + 1);
+    std::uint8_t* tile = SpriteTile->ScanLine(t);
+    const std::uint8_t* background = ScreenBackground->ScanLine(y) + 3 * scene_offset;
+    g_foreground.ForEachRun(y, columns.column_offset + columns.first,
+                            columns.column_offset + columns.last + 1,
+                            [&columns, tile, background](int from, int to) {
+                              const int i = from - columns.column_offset;
+                              std::memcpy(tile + 3 * i, background + 3 * i,
+                                          3 * static_cast<std::size_t>(to - from));
+                            });
   });
 }
 
@@ -162,6 +171,7 @@ void ComposeTilePart(const Rect& part) {
   SpriteStrip->SetPixelFormat(PixelFormat::pf24bit);
   SpriteTile->SetPixelFormat(PixelFormat::pf24bit);
   if (!g_figure.BuiltFor(*SpriteStrip)) g_figure.Build(*SpriteStrip);
+  if (!g_foreground.BuiltFor(*ScreenMask)) g_foreground.Build(*ScreenMask);
   PrefetchFrameAndMask();
   CopyRect(*SpriteTile, part, *ScreenBackground,
            Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
@@ -175,6 +185,7 @@ void SetTileSink(TileSink sink) { g_tile_sink = std::move(sink); }
 
 void StartSprite() {
   g_figure.Build(*SpriteStrip);
+  g_foreground.Build(*ScreenMask);
   // The saver starts on a screen that shows the background.
   g_not_background.assign(static_cast<std::size_t>(std::max(ScreenHeight, 0)), RowSpans{});
   SpriteX = -FrameWidth;

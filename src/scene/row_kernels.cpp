@@ -29,11 +29,6 @@ inline void BlendPixel(const std::uint8_t* s, std::uint8_t* t) {
   }
 }
 
-inline void RestorePixel(std::uint8_t* tile, const std::uint8_t* background,
-                         const std::uint8_t* mask) {
-  if (mask[2] > kForegroundRed) std::memcpy(tile, background, 3);
-}
-
 #if defined(__SSE2__)
 
 // A block is three vectors, a whole number of pixels. Byte b of vector v of a block lies
@@ -162,49 +157,6 @@ __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::ui
   }
 }
 
-// Byte k of channel c takes its decision from the red byte at k + 2 - c; the two bytes
-// after the block must be readable.
-void RestoreBlock16(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask) {
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(kForegroundRed + 1));
-  for (int v = 0; v < 3; ++v) {
-    const int k = 16 * v;
-#define LOAD(row, offset) _mm_loadu_si128(reinterpret_cast<const __m128i*>((row) + k + (offset)))
-#define CHANNEL(c) _mm_load_si128(reinterpret_cast<const __m128i*>(kChannel16.bytes[c][v]))
-    const __m128i red =
-        _mm_or_si128(_mm_or_si128(_mm_and_si128(CHANNEL(0), LOAD(mask, 2)),
-                                  _mm_and_si128(CHANNEL(1), LOAD(mask, 1))),
-                     _mm_and_si128(CHANNEL(2), LOAD(mask, 0)));
-    const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(red, limit), red);
-    if (_mm_movemask_epi8(above) == 0) continue;  // no foreground here: most of the time
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + k),
-                     _mm_or_si128(_mm_and_si128(above, LOAD(background, 0)),
-                                  _mm_andnot_si128(above, LOAD(tile, 0))));
-#undef LOAD
-#undef CHANNEL
-  }
-}
-
-__attribute__((target("avx2"))) void RestoreBlock32(std::uint8_t* tile,
-                                                    const std::uint8_t* background,
-                                                    const std::uint8_t* mask) {
-  const __m256i limit = _mm256_set1_epi8(static_cast<char>(kForegroundRed + 1));
-  for (int v = 0; v < 3; ++v) {
-    const int k = 32 * v;
-#define LOAD(row, offset) _mm256_loadu_si256(reinterpret_cast<const __m256i*>((row) + k + (offset)))
-#define CHANNEL(c) _mm256_load_si256(reinterpret_cast<const __m256i*>(kChannel32.bytes[c][v]))
-    const __m256i red = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(CHANNEL(0), LOAD(mask, 2)),
-                        _mm256_and_si256(CHANNEL(1), LOAD(mask, 1))),
-        _mm256_and_si256(CHANNEL(2), LOAD(mask, 0)));
-    const __m256i above = _mm256_cmpeq_epi8(_mm256_max_epu8(red, limit), red);
-    if (_mm256_movemask_epi8(above) == 0) continue;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + k),
-                        _mm256_blendv_epi8(LOAD(tile, 0), LOAD(background, 0), above));
-#undef LOAD
-#undef CHANNEL
-  }
-}
-
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -225,25 +177,10 @@ void BlendRowInBlocks(const std::uint8_t* s, std::uint8_t* t, int count) {
   BlendPixel(s + 3 * (count - 1), t + 3 * (count - 1));
 }
 
-// Restoring twice gives the same pixels, so the last block may simply overlap.
-template <int Pixels, void (*Block)(std::uint8_t*, const std::uint8_t*, const std::uint8_t*)>
-void RestoreRowInBlocks(std::uint8_t* tile, const std::uint8_t* background,
-                        const std::uint8_t* mask, int count) {
-  const int last = count - Pixels - 1;
-  for (int i = 0; i < last; i += Pixels) Block(tile + 3 * i, background + 3 * i, mask + 3 * i);
-  Block(tile + 3 * last, background + 3 * last, mask + 3 * last);
-  RestorePixel(tile + 3 * (count - 1), background + 3 * (count - 1), mask + 3 * (count - 1));
-}
-
 #endif
 
 void BlendRowScalar(const std::uint8_t* s, std::uint8_t* t, int count) {
   for (int j = 0; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
-}
-
-void RestoreRowScalar(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
-                      int count) {
-  for (int i = 0; i < count; ++i) RestorePixel(tile + 3 * i, background + 3 * i, mask + 3 * i);
 }
 
 RowKernel Widest() {
@@ -265,21 +202,6 @@ void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int 
   (void)kernel;
 #endif
   BlendRowScalar(s, t, count);
-}
-
-void RestoreRowWith(RowKernel kernel, std::uint8_t* tile, const std::uint8_t* background,
-                    const std::uint8_t* mask, int count) {
-#if defined(__SSE2__)
-  if (kernel == RowKernel::kAvx2 && count >= 33) {
-    return RestoreRowInBlocks<32, RestoreBlock32>(tile, background, mask, count);
-  }
-  if (kernel != RowKernel::kScalar && count >= 17) {
-    return RestoreRowInBlocks<16, RestoreBlock16>(tile, background, mask, count);
-  }
-#else
-  (void)kernel;
-#endif
-  RestoreRowScalar(tile, background, mask, count);
 }
 
 void BlendGroundRow(std::uint8_t* t, int count) {
@@ -328,10 +250,5 @@ void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
   BlendRowWith(widest, s, t, count);
 }
 
-void RestoreRow(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
-                int count) {
-  static const RowKernel widest = Widest();
-  RestoreRowWith(widest, tile, background, mask, count);
-}
 
 }  // namespace zendrel

@@ -22,21 +22,15 @@ void BlendGroundRow(std::uint8_t* t, int count);
 // A mask pixel whose red byte is above this marks foreground.
 constexpr std::uint8_t kForegroundRed = 200;
 
-// Where the mask pixel marks foreground, the tile pixel becomes the background's.
-void RestoreRow(std::uint8_t* tile, const std::uint8_t* background, const std::uint8_t* mask,
-                int count);
-
 // Asks for count pixels of a row from memory without waiting for them: rows of a wide
 // bitmap lie each in a page of its own, and a pass that meets them cold waits for one
 // after another, where rows asked for together arrive together.
 void PrefetchRow(const std::uint8_t* row, int count);
 
-// The vector widths a row can be worked in. BlendRow and RestoreRow take the widest that
-// the processor has; the others are here so that each can be held to the pixel rule.
+// The vector widths a row can be worked in. BlendRow takes the widest that the processor
+// has; the others are here so that each can be held to the pixel rule.
 enum class RowKernel { kScalar, kSse2, kAvx2 };
 std::vector<RowKernel> AvailableRowKernels();
 void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int count);
-void RestoreRowWith(RowKernel kernel, std::uint8_t* tile, const std::uint8_t* background,
-                    const std::uint8_t* mask, int count);
 
 }  // namespace zendrel

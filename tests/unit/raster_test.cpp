@@ -154,25 +154,6 @@ TEST(BlendRow, NearGreyPixelInTheGroundIsCopiedOnEveryKernelAndColumn) {
   }
 }
 
-TEST(RestoreRow, TakesTheBackgroundWhereTheMaskRedExceeds200OnEveryKernel) {
-  for (const RowKernel kernel : AvailableRowKernels()) {
-    for (int count = 1; count <= 70; ++count) {
-      std::vector<std::uint8_t> tile(3 * count, 7), background(3 * count), mask(3 * count, 255);
-      for (int i = 0; i < 3 * count; ++i) background[i] = static_cast<std::uint8_t>(100 + i % 50);
-      // Only the red byte decides: blue and green of a visible pixel are above 200 too.
-      for (int x = 0; x < count; ++x) mask[3 * x + 2] = static_cast<std::uint8_t>(195 + x % 10);
-      RestoreRowWith(kernel, tile.data(), background.data(), mask.data(), count);
-      for (int x = 0; x < count; ++x) {
-        const bool hidden = 195 + x % 10 > 200;
-        for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(tile[3 * x + c], hidden ? background[3 * x + c] : 7)
-              << "kernel " << static_cast<int>(kernel) << ", count " << count << ", pixel " << x;
-        }
-      }
-    }
-  }
-}
-
 TEST(BlendSprite, ClippedPathMatchesTheUnclippedInsideAndTouchesNothingOutside) {
   Bitmap sprite(3, 2);
   for (int x = 0; x < 3; ++x) {
