@@ -54,7 +54,7 @@ TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
   SpriteFigure figure;
   figure.Build(sprite);
   ASSERT_TRUE(figure.BuiltFor(sprite));
-  std::vector<std::uint8_t> under(3 * sprite.Width());
+  std::vector<std::uint8_t> under(3 * sprite.Width() + 3);  // and one pixel past, left alone
   for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>(37 * i + 11);
   for (int y = 0; y < sprite.Height(); ++y) {
     for (int left = 0; left < sprite.Width(); ++left) {
