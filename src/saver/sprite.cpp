@@ -170,7 +170,7 @@ void ComposeTilePart(const Rect& part) {
   const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
   SpriteStrip->SetPixelFormat(PixelFormat::pf24bit);
   SpriteTile->SetPixelFormat(PixelFormat::pf24bit);
-  if (!g_figure.BuiltFor(*SpriteStrip)) g_figure.Build(*SpriteStrip);
+  if (!g_figure.BuiltFor(*SpriteStrip, FrameWidth)) g_figure.Build(*SpriteStrip, FrameWidth);
   if (!g_foreground.BuiltFor(*ScreenMask)) g_foreground.Build(*ScreenMask);
   PrefetchFrameAndMask();
   CopyRect(*SpriteTile, part, *ScreenBackground,
@@ -184,7 +184,7 @@ void ComposeTilePart(const Rect& part) {
 void SetTileSink(TileSink sink) { g_tile_sink = std::move(sink); }
 
 void StartSprite() {
-  g_figure.Build(*SpriteStrip);
+  g_figure.Build(*SpriteStrip, FrameWidth);
   g_foreground.Build(*ScreenMask);
   // The saver starts on a screen that shows the background.
   g_not_background.assign(static_cast<std::size_t>(std::max(ScreenHeight, 0)), RowSpans{});

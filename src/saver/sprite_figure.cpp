@@ -18,55 +18,59 @@ bool IsGround(const std::uint8_t* pixel) {
 
 }  // namespace
 
-void SpriteFigure::Build(const Bitmap& sprite) {
+void SpriteFigure::Build(const Bitmap& sprite, int frame_width) {
   width_ = sprite.Width();
   height_ = sprite.Height();
-  buckets_ = (width_ + kBucket - 1) / kBucket;
+  // A strip narrower than its frame count is one frame.
+  frame_width_ = frame_width > 0 ? frame_width : std::max(width_, 1);
+  frames_ = (std::max(width_, 0) + frame_width_ - 1) / frame_width_;
   spans_.clear();
   first_span_.clear();
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* row = sprite.ScanLine(y);
-    const std::size_t row_start = spans_.size();
-    for (int x = 0; x < width_;) {
-      if (IsGround(row + 3 * x)) {
-        ++x;
-        continue;
+  for (int f = 0; f < frames_; ++f) {
+    const int frame_left = f * frame_width_, frame_right = std::min(frame_left + frame_width_, width_);
+    for (int y = 0; y < height_; ++y) {
+      first_span_.push_back(static_cast<std::uint32_t>(spans_.size()));
+      const std::size_t row_start = spans_.size();
+      const std::uint8_t* row = sprite.ScanLine(y);
+      for (int x = frame_left; x < frame_right;) {
+        if (IsGround(row + 3 * x)) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < frame_right && !IsGround(row + 3 * end)) ++end;
+        if (spans_.size() > row_start && x - spans_.back().right < kLeastGap) {
+          spans_.back().right = end;
+        } else {
+          spans_.push_back(Span{x, end});
+        }
+        x = end;
       }
-      int end = x + 1;
-      while (end < width_ && !IsGround(row + 3 * end)) ++end;
-      if (spans_.size() > row_start && x - spans_.back().right < kLeastGap) {
-        spans_.back().right = end;
-      } else {
-        spans_.push_back(Span{x, end});
-      }
-      x = end;
-    }
-    std::size_t span = row_start;
-    for (int b = 0; b < buckets_; ++b) {
-      while (span < spans_.size() && spans_[span].right <= b * kBucket) ++span;
-      first_span_.push_back(static_cast<std::uint32_t>(span));
     }
   }
   first_span_.push_back(static_cast<std::uint32_t>(spans_.size()));
 }
 
-bool SpriteFigure::BuiltFor(const Bitmap& sprite) const {
-  return sprite.Width() == width_ && sprite.Height() == height_;
+bool SpriteFigure::BuiltFor(const Bitmap& sprite, int frame_width) const {
+  return sprite.Width() == width_ && sprite.Height() == height_ &&
+         (frame_width > 0 ? frame_width : std::max(width_, 1)) == frame_width_;
 }
 
 template <class Ground, class Figure>
 void SpriteFigure::Visit(int row, int left, int right, Ground ground, Figure figure) const {
   if (row < 0 || row >= height_ || left < 0 || left >= right || right > width_) return;
-  const std::size_t bucket = static_cast<std::size_t>(row) * buckets_ + left / kBucket;
-  const Span* span = spans_.data() + first_span_[bucket];
-  const Span* const end = spans_.data() + first_span_[static_cast<std::size_t>(row + 1) * buckets_];
-  while (span != end && span->right <= left) ++span;
   int at = left;
-  for (; span != end && span->left < right; ++span) {
-    const Span part = Clipped(*span, at, right);
-    if (part.left > at) ground(at, part.left);
-    figure(part.left, part.right);
-    at = part.right;
+  for (int f = left / frame_width_; f <= (right - 1) / frame_width_; ++f) {
+    const std::size_t i = static_cast<std::size_t>(f) * height_ + row;
+    const Span* span = spans_.data() + first_span_[i];
+    const Span* const end = spans_.data() + first_span_[i + 1];
+    for (; span != end && span->left < right; ++span) {
+      const Span part = Clipped(*span, at, right);
+      if (part.Empty()) continue;
+      if (part.left > at) ground(at, part.left);
+      figure(part.left, part.right);
+      at = part.right;
+    }
   }
   if (at < right) ground(at, right);
 }

@@ -13,10 +13,10 @@ namespace zendrel {
 // most of every frame, and a tick meets them cold.
 class SpriteFigure {
  public:
-  // Notes the figure of a 24-bit sprite.
-  void Build(const Bitmap& sprite);
-  // Whether the figure was noted from a sprite of this size.
-  bool BuiltFor(const Bitmap& sprite) const;
+  // Notes the figure of a 24-bit sprite strip of frames frame_width columns wide.
+  void Build(const Bitmap& sprite, int frame_width);
+  // Whether the figure was noted from a sprite of this size and frame width.
+  bool BuiltFor(const Bitmap& sprite, int frame_width) const;
 
   // BlendRow of count pixels of the sprite's row from column left onto t. The pixels
   // must lie in the sprite, which must be the one the figure was built from.
@@ -29,11 +29,11 @@ class SpriteFigure {
   template <class Ground, class Figure>
   void Visit(int row, int left, int right, Ground ground, Figure figure) const;
 
-  int width_ = -1, height_ = -1, buckets_ = 0;
-  std::vector<Span> spans_;  // row by row, in order
-  // For each row and each kBucket columns of it from column b * kBucket, the first span
-  // that ends past that column; one more at the end.
-  static constexpr int kBucket = 64;
+  int width_ = -1, height_ = -1, frame_width_ = 0, frames_ = 0;
+  // Frame by frame and, within a frame, row by row, so that what a tick reads of them
+  // lies together: the spans of frame f's row r are [first_span_[i], first_span_[i + 1])
+  // for i = f * height + r.
+  std::vector<Span> spans_;
   std::vector<std::uint32_t> first_span_;
 };
 

@@ -49,33 +49,41 @@ Bitmap Sprite() {
   return sprite;
 }
 
+// For a strip of one frame, of frames that divide it and of frames that leave a narrower
+// last one, and parts that cross from one frame into the next.
 TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
   const Bitmap sprite = Sprite();
-  SpriteFigure figure;
-  figure.Build(sprite);
-  ASSERT_TRUE(figure.BuiltFor(sprite));
   std::vector<std::uint8_t> under(3 * sprite.Width() + 3);  // and one pixel past, left alone
   for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>(37 * i + 11);
-  for (int y = 0; y < sprite.Height(); ++y) {
-    for (int left = 0; left < sprite.Width(); ++left) {
-      for (int count = 1; left + count <= sprite.Width(); ++count) {
-        std::vector<std::uint8_t> expected(under.begin(), under.begin() + 3 * count + 3);
-        std::vector<std::uint8_t> blended = expected;
-        BlendRow(sprite.ScanLine(y) + 3 * left, expected.data(), count);
-        figure.BlendRow(sprite, y, left, count, blended.data());
-        ASSERT_EQ(blended, expected) << "row " << y << ", " << count << " from " << left;
+  for (int frame_width : {70, 35, 23}) {
+    SpriteFigure figure;
+    figure.Build(sprite, frame_width);
+    ASSERT_TRUE(figure.BuiltFor(sprite, frame_width));
+    for (int y = 0; y < sprite.Height(); ++y) {
+      for (int left = 0; left < sprite.Width(); ++left) {
+        for (int count = 1; left + count <= sprite.Width(); ++count) {
+          std::vector<std::uint8_t> expected(under.begin(), under.begin() + 3 * count + 3);
+          std::vector<std::uint8_t> blended = expected;
+          BlendRow(sprite.ScanLine(y) + 3 * left, expected.data(), count);
+          figure.BlendRow(sprite, y, left, count, blended.data());
+          ASSERT_EQ(blended, expected)
+              << "frames of " << frame_width << ", row " << y << ", " << count << " from " << left;
+        }
       }
     }
   }
 }
 
-TEST(SpriteFigure, IsBuiltAgainForASpriteOfAnotherSize) {
+TEST(SpriteFigure, IsBuiltAgainForASpriteOfAnotherSizeOrFrameWidth) {
   SpriteFigure figure;
-  EXPECT_FALSE(figure.BuiltFor(Sprite()));
-  figure.Build(Sprite());
+  EXPECT_FALSE(figure.BuiltFor(Sprite(), 35));
+  figure.Build(Sprite(), 35);
+  EXPECT_FALSE(figure.BuiltFor(Sprite(), 23));
   const Bitmap wider = test::Filled(71, 8, Rgb{1, 2, 3});
-  EXPECT_FALSE(figure.BuiltFor(wider));
-  figure.Build(wider);
+  EXPECT_FALSE(figure.BuiltFor(wider, 35));
+  // No frame width, as from a strip narrower than its frame count: one frame.
+  figure.Build(wider, 0);
+  EXPECT_TRUE(figure.BuiltFor(wider, 0));
   std::vector<std::uint8_t> expected(3 * 71, 50), blended = expected;
   BlendRow(wider.ScanLine(7), expected.data(), 71);
   figure.BlendRow(wider, 7, 0, 71, blended.data());
