@@ -44,7 +44,8 @@ void BM_StepCopyFloor(benchmark::State& state) {
   const std::vector<bench::Place> path = bench::RecordPath(4096);
   std::size_t step = 0;
   for (auto _ : state) {
-    bench::CopyStepBytes(path[step++ % path.size()]);
+    bench::CopyStepBytes(path[step++ % path.size()],
+                         Rect{0, 0, SpriteTile->Width(), SpriteTile->Height()});
     benchmark::ClobberMemory();
   }
   FreeScene();

@@ -21,11 +21,11 @@ std::vector<Place> RecordPath(int steps) {
   return path;
 }
 
-void CopyStepBytes(const Place& at) {
-  const int tile_width = SpriteTile->Width(), tile_height = SpriteTile->Height();
-  const int left = std::max(at.x, 0), right = std::min(at.x + tile_width, ScreenWidth);
+void CopyStepBytes(const Place& at, const Rect& part) {
+  const int left = std::max(at.x + part.left, 0), right = std::min(at.x + part.right, ScreenWidth);
   if (left < right) {
-    for (int row = std::max(at.y, 0); row < std::min(at.y + tile_height, ScreenHeight); ++row) {
+    for (int row = std::max(at.y + part.top, 0); row < std::min(at.y + part.bottom, ScreenHeight);
+         ++row) {
       std::memcpy(SpriteTile->ScanLine(row - at.y) + 3 * (left - at.x),
                   ScreenBackground->ScanLine(row) + 3 * left, 3 * static_cast<std::size_t>(right - left));
     }

@@ -16,8 +16,9 @@ struct Place {
 // The places of that many steps from StartSprite on, over the scene as it is.
 std::vector<Place> RecordPath(int steps);
 
-// What a step cannot avoid moving at a place, as plain copies: the part of the tile
-// inside the background, and the frame out of the strip.
-void CopyStepBytes(const Place& at);
+// What a step cannot avoid moving at a place, as plain copies: a part of the tile (in
+// tile coordinates) out of the background, and the frame out of the strip. A step
+// without draw composes the whole tile; a tick, only the part it puts.
+void CopyStepBytes(const Place& at, const Rect& part);
 
 }  // namespace zendrel::bench

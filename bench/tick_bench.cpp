@@ -164,7 +164,7 @@ void BM_TickFloor(benchmark::State& state) {
   Measure(state, state.range(3) != 0, Nothing,
           [&] {
             const bench::Place& at = path[step++ % path.size()];
-            bench::CopyStepBytes(at);
+            bench::CopyStepBytes(at, at.changed);
             const Clip clip = ClipTile(at.x + at.changed.left, at.y + at.changed.top,
                                        at.changed.Width(), at.changed.Height());
             const std::size_t row_bytes =
