@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "scene/row_kernels.h"
-
 namespace zendrel {
 
 void ForegroundBits::Build(const Bitmap& mask) {

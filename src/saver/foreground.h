@@ -8,6 +8,9 @@
 
 namespace zendrel {
 
+// A mask pixel whose red byte is above this marks foreground.
+constexpr std::uint8_t kForegroundRed = 200;
+
 // Which pixels of a mask mark foreground, one bit each. A tick looks at a few hundred
 // mask pixels in each row it occludes, and meets them cold: as bits they are one cache
 // line, as pixels nine.

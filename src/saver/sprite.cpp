@@ -10,8 +10,6 @@
 #include "saver/row_spans.h"
 #include "saver/sprite_figure.h"
 #include "scene/random.h"
-#include "scene/raster.h"
-#include "scene/row_kernels.h"
 #include "scene/scene.h"
 #include "ui/canvas.h"
 

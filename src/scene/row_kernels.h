@@ -19,9 +19,6 @@ constexpr std::uint8_t kGround = 254;
 // BlendRow for count sprite pixels that are all ground, which need not be read.
 void BlendGroundRow(std::uint8_t* t, int count);
 
-// A mask pixel whose red byte is above this marks foreground.
-constexpr std::uint8_t kForegroundRed = 200;
-
 // Asks for count pixels of a row from memory without waiting for them: rows of a wide
 // bitmap lie each in a page of its own, and a pass that meets them cold waits for one
 // after another, where rows asked for together arrive together.
