@@ -1,5 +1,6 @@
 #include "ratios.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zendrel::bench {
@@ -22,7 +23,10 @@ void RecordingReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
     if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-    nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
+    // Of repeated runs the fastest counts: on a shared machine, noise only ever adds time.
+    const double time = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
+    const auto [kept, first] = nanoseconds.emplace(run.benchmark_name(), time);
+    if (!first) kept->second = std::min(kept->second, time);
   }
 }
 

@@ -8,7 +8,8 @@
 
 namespace zendrel::bench {
 
-// Keeps every run's time per iteration, in nanoseconds, by name.
+// Keeps every run's time per iteration, in nanoseconds, by name: the fastest of its
+// repetitions.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;

@@ -4,23 +4,7 @@
 
 namespace zendrel {
 
-Span Clipped(Span span, int left, int right) {
-  return Span{std::max(span.left, left), std::min(span.right, right)};
-}
-
-Span Joined(Span a, Span b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
-}
-
-Span RowSpans::Within(int left, int right) const {
-  Span joined;
-  for (int i = 0; i < count_; ++i) joined = Joined(joined, Clipped(spans_[i], left, right));
-  return joined;
-}
-
-void RowSpans::Cut(int left, int right) {
+void RowSpans::CutAmong(int left, int right) {
   // Only the one span that sticks out on both sides, if any, becomes two.
   Span kept[kMost + 1];
   int count = 0;
@@ -35,7 +19,7 @@ void RowSpans::Cut(int left, int right) {
   JoinNearestIfTooMany();
 }
 
-void RowSpans::Add(Span span) {
+void RowSpans::AddAmong(Span span) {
   if (span.Empty()) return;
   // Joined with the spans it touches, in its place among the others.
   int at = 0;
