@@ -30,6 +30,10 @@ void CopyStepBytes(const Place& at, const Rect& part) {
                   ScreenBackground->ScanLine(row) + 3 * left, 3 * static_cast<std::size_t>(right - left));
     }
   }
+  CopyFrameBytes(at);
+}
+
+void CopyFrameBytes(const Place& at) {
   for (int row = 0; row < FrameHeight; ++row) {
     std::memcpy(FrameBitmap->ScanLine(row), SpriteStrip->ScanLine(row) + 3 * FrameWidth * at.frame,
                 3 * static_cast<std::size_t>(FrameWidth));

@@ -20,5 +20,7 @@ std::vector<Place> RecordPath(int steps);
 // tile coordinates) out of the background, and the frame out of the strip. A step
 // without draw composes the whole tile; a tick, only the part it puts.
 void CopyStepBytes(const Place& at, const Rect& part);
+// The frame's copy alone, for a step that composes into pixels of its own.
+void CopyFrameBytes(const Place& at);
 
 }  // namespace zendrel::bench

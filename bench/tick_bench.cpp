@@ -3,8 +3,10 @@
 // Each runs beside its floor, a plain copy of the same bytes along the same path of
 // the sprite, and the ratios are printed at the end.
 //
-// BM_Tick is the step and the back end's conversion into a shared segment laid out as
-// its image for a 32-bit or a 16-bit visual; it needs no X server. BM_TickOnScreen is
+// BM_Tick is the step and the back end's work into a shared segment laid out as its
+// image for a 32-bit or a 16-bit visual: the 32-bit one the back end lends, and the step
+// composes straight into it; the 16-bit one takes the tile, converted. It needs no X
+// server. BM_TickOnScreen is
 // the tick as the saver runs it, through the back end onto a window of the display in
 // $DISPLAY, in that display's format; it runs only where there is one. Between two of
 // its ticks, untimed, the server finishes the put and its completion is taken, as the
@@ -139,18 +141,33 @@ void BM_Tick(benchmark::State& state) {
   SegmentImage segment(FormatFor(static_cast<int>(state.range(2))), SpriteTile->Width(),
                        SpriteTile->Height());
   if (!segment.ok()) return state.SkipWithError("no shared memory");
-  SetTileSink([&segment](const Bitmap& tile, int x, int y, const Rect& changed) {
-    const Clip clip = ClipTile(x + changed.left, y + changed.top, changed.Width(), changed.Height());
-    if (clip.width == 0) return;
-    x11::ConvertRows(RowsOf(tile, changed), clip.source_x, clip.source_y, clip.width, clip.height,
-                     segment.visual(), 0, segment.image());
-  });
+  // As the back end lends: the image's pixels, for a layout that 24-bit rows widen to.
+  PixelLender lender;
+  lender.lend = [&segment](int, int, int, int) {
+    std::uint8_t fourth = 0;
+    XImage& image = segment.image();
+    if (!x11::TakesWidenedRows(segment.visual(), image, fourth)) return platform::LentPixels{};
+    return platform::LentPixels{reinterpret_cast<std::uint8_t*>(image.data), image.bytes_per_line,
+                                fourth};
+  };
+  lender.show = [] {};
+  SetTileSink(
+      [&segment](const Bitmap& tile, int x, int y, const Rect& changed) {
+        const Clip clip =
+            ClipTile(x + changed.left, y + changed.top, changed.Width(), changed.Height());
+        if (clip.width == 0) return;
+        x11::ConvertRows(RowsOf(tile, changed), clip.source_x, clip.source_y, clip.width,
+                         clip.height, segment.visual(), 0, segment.image());
+      },
+      lender);
   StartSprite();
   Measure(state, state.range(3) != 0, Nothing, [] { StepSprite(true); }, Nothing);
   SetTileSink(nullptr);
 }
 
 // The step's copies and one copy of the image's bytes of the part that the tick puts.
+// Where the step composes into the image, the background's rows are copied into it
+// instead, a pixel's four bytes for its three.
 void BM_TickFloor(benchmark::State& state) {
   BuildScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   SegmentImage segment(FormatFor(static_cast<int>(state.range(2))), SpriteTile->Width(),
@@ -160,19 +177,31 @@ void BM_TickFloor(benchmark::State& state) {
   const std::vector<std::uint8_t> converted(static_cast<std::size_t>(image.bytes_per_line) *
                                             image.height);
   const std::vector<bench::Place> path = bench::RecordPath(4096);
+  std::uint8_t fourth = 0;
+  const bool composed_in_image = x11::TakesWidenedRows(segment.visual(), image, fourth);
   std::size_t step = 0;
   Measure(state, state.range(3) != 0, Nothing,
           [&] {
             const bench::Place& at = path[step++ % path.size()];
-            bench::CopyStepBytes(at, at.changed);
             const Clip clip = ClipTile(at.x + at.changed.left, at.y + at.changed.top,
                                        at.changed.Width(), at.changed.Height());
             const std::size_t row_bytes =
                 static_cast<std::size_t>(clip.width) * segment.bytes_per_pixel();
-            for (int row = 0; row < clip.height; ++row) {
-              std::memcpy(image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
-                          converted.data() + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
-                          row_bytes);
+            if (composed_in_image) {
+              bench::CopyFrameBytes(at);
+              const int left = at.x + at.changed.left + clip.source_x;
+              const int top = at.y + at.changed.top + clip.source_y;
+              for (int row = 0; row < clip.height; ++row) {
+                std::memcpy(image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
+                            ScreenBackground->ScanLine(top + row) + 3 * left, row_bytes);
+              }
+            } else {
+              bench::CopyStepBytes(at, at.changed);
+              for (int row = 0; row < clip.height; ++row) {
+                std::memcpy(image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
+                            converted.data() + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
+                            row_bytes);
+              }
             }
             benchmark::ClobberMemory();
           },
@@ -212,9 +241,9 @@ void BM_TickOnScreen(benchmark::State& state) {
   const platform::WindowHandle window = platform::CreateWindow(setup);
   platform::SetWindowVisible(window, true);
   LetServerFinish();
-  SetTileSink([window](const Bitmap& tile, int x, int y, const Rect& changed) {
-    DrawBitmapPart(window, x, y, tile, changed);
-  });
+  SetTileSink([window](const Bitmap& tile, int x, int y,
+                       const Rect& changed) { DrawBitmapPart(window, x, y, tile, changed); },
+              WindowLender(window));
   StartSprite();
   Measure(state, state.range(2) != 0, Nothing, [] { StepSprite(true); }, LetServerFinish);
   SetTileSink(nullptr);

@@ -71,9 +71,9 @@ class THostedSaver : public Form {
     }
     FitTo(width, height);
     StartSprite();
-    SetTileSink([this](const Bitmap& tile, int x, int y, const Rect& changed) {
-      DrawBitmapPart(host_, x, y, tile, changed);
-    });
+    SetTileSink([this](const Bitmap& tile, int x, int y,
+                       const Rect& changed) { DrawBitmapPart(host_, x, y, tile, changed); },
+                WindowLender(host_));
     Application::Instance().OnMessage = [this](platform::Message& message, bool& handled) {
       if (message.window != host_ || message.window == 0) return;
       handled = true;

@@ -160,6 +160,24 @@ void EndPaint(WindowHandle window);
 // clipped to it. Works on foreign windows too (the preview's).
 void DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows);
 
+// 32-bit pixels that the window takes as they are: blue, green and red in the first
+// three bytes, the fourth byte as `fourth`, rows stride bytes apart. None when
+// first_row is null.
+struct LentPixels {
+  std::uint8_t* first_row = nullptr;
+  std::ptrdiff_t stride = 0;
+  std::uint8_t fourth = 0;
+};
+
+// Lends such pixels for the width by height rectangle at (x, y) of the window's client
+// area, to be filled and then shown by ShowLentPixels, with nothing copied or converted
+// on the way. None where the window's pixels are of another kind, the rectangle does not
+// lie wholly inside it, or nothing can be lent now: DrawBitmap serves then. A lend takes
+// back any earlier one that was not shown.
+LentPixels LendPixels(WindowHandle window, int x, int y, int width, int height);
+// Puts the lent pixels on the window, if they were lent for it.
+void ShowLentPixels(WindowHandle window);
+
 // Draws one line of text, transparent, with its cell's top-left corner at (x, y).
 void DrawText(WindowHandle window, const TextFont& font, int x, int y, std::string_view line);
 

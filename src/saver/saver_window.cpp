@@ -58,9 +58,9 @@ TForm1::TForm1() : Form(BorderStyle::bsNone), muziek(*this) {
   OnClose = [this](CloseAction& action) { FormClose(action); };
   OnHide = [this] { FormHide(); };
   muziek.OnNotify = [this] { muziekNotify(); };
-  SetTileSink([this](const Bitmap& tile, int x, int y, const Rect& changed) {
-    DrawPart(x, y, tile, changed);
-  });
+  SetTileSink([this](const Bitmap& tile, int x, int y,
+                     const Rect& changed) { DrawPart(x, y, tile, changed); },
+              WindowLender(Handle()));
 }
 
 TForm1::~TForm1() { SetTileSink(nullptr); }

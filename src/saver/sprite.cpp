@@ -10,6 +10,7 @@
 #include "saver/row_spans.h"
 #include "saver/sprite_figure.h"
 #include "scene/random.h"
+#include "scene/row_kernels.h"
 #include "scene/scene.h"
 #include "ui/canvas.h"
 
@@ -25,6 +26,7 @@ int FrameStep = 1;
 namespace {
 
 TileSink g_tile_sink;
+PixelLender g_lender;
 
 // For each scene row, what the drawn frames left there that no later tile has covered.
 // The next tile covers most of a frame; the last frame of a lap stays until tiles of a
@@ -163,23 +165,82 @@ void MoveSprite() {
   }
 }
 
-// Composes the part of SpriteTile given in tile coordinates; the frame lies inside it.
-void ComposeTilePart(const Rect& part) {
-  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+void PrepareToCompose() {
   SpriteStrip->SetPixelFormat(PixelFormat::pf24bit);
   SpriteTile->SetPixelFormat(PixelFormat::pf24bit);
   if (!g_figure.BuiltFor(*SpriteStrip, FrameWidth)) g_figure.Build(*SpriteStrip, FrameWidth);
   if (!g_foreground.BuiltFor(*ScreenMask)) g_foreground.Build(*ScreenMask);
   PrefetchFrameAndMask();
+}
+
+// Composes the part of SpriteTile given in tile coordinates; the frame lies inside it.
+void ComposeTilePart(const Rect& part) {
+  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  PrepareToCompose();
   CopyRect(*SpriteTile, part, *ScreenBackground,
            Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
   BlendFrame();
   OccludeTile();
 }
 
+// The same for a part, in tile coordinates, that lies in the scene, into lent pixels:
+// the part's top-left pixel is the first of them. Each row is written in one pass, the
+// frame blended over the background on the way; the foreground comes back after.
+void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
+  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  PrepareToCompose();
+  const auto pixel = [&part, &lent](int column, int row) {
+    return lent.first_row + (row - part.top) * lent.stride + 4 * (column - part.left);
+  };
+  const FramePlace frame = CurrentFrame();
+  const int first = std::max(kTileMargin, part.left);
+  const int last = std::max(first, std::min(kTileMargin + frame.width, part.right));
+  for (int t = part.top; t < part.bottom; ++t) {
+    const std::uint8_t* under = ScreenBackground->ScanLine(tile_y + t) + 3 * tile_x;
+    const int r = t - kTileMargin;
+    if (r < 0 || r >= frame.height || first == last) {
+      WidenRow(under + 3 * part.left, pixel(part.left, t), part.Width(), lent.fourth);
+      continue;
+    }
+    WidenRow(under + 3 * part.left, pixel(part.left, t), first - part.left, lent.fourth);
+    g_figure.BlendRowWidened(*SpriteStrip, r, frame.left + first - kTileMargin, last - first,
+                             under + 3 * first, pixel(first, t), lent.fourth);
+    WidenRow(under + 3 * last, pixel(last, t), part.right - last, lent.fourth);
+  }
+  const OcclusionColumns columns = ColumnsToOcclude();
+  const int hidden_first = std::max(columns.first, part.left);
+  const int hidden_last = std::min(columns.last + 1, part.right);
+  if (hidden_first >= hidden_last) return;
+  ForEachOccludedRow([&](int t, int y) {
+    if (t < part.top || t >= part.bottom) return;
+    const std::uint8_t* background = ScreenBackground->ScanLine(y) + 3 * tile_x;
+    g_foreground.ForEachRun(y, columns.column_offset + hidden_first,
+                            columns.column_offset + hidden_last, [&](int from, int to) {
+                              const int i = from - columns.column_offset;
+                              WidenRow(background + 3 * i, pixel(i, t), to - from, lent.fourth);
+                            });
+  });
+}
+
+// The part of a tile part, both in tile coordinates, that lies in the scene.
+Rect InScene(const Rect& part, int tile_x, int tile_y) {
+  return Rect{std::max(part.left, -tile_x), std::max(part.top, -tile_y),
+              std::min(part.right, ScreenWidth - tile_x), std::min(part.bottom, ScreenHeight - tile_y)};
+}
+
 }  // namespace
 
-void SetTileSink(TileSink sink) { g_tile_sink = std::move(sink); }
+void SetTileSink(TileSink sink, PixelLender lender) {
+  g_tile_sink = std::move(sink);
+  g_lender = std::move(lender);
+}
+
+PixelLender WindowLender(platform::WindowHandle window) {
+  return PixelLender{[window](int x, int y, int width, int height) {
+                       return platform::LendPixels(window, x, y, width, height);
+                     },
+                     [window] { platform::ShowLentPixels(window); }};
+}
 
 void StartSprite() {
   g_figure.Build(*SpriteStrip, FrameWidth);
@@ -206,6 +267,18 @@ void StepSprite(bool draw) {
   const Rect part = ChangedPart(
       Rect{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()},
       Rect{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(), SpriteY + FrameBitmap->Height()});
+  if (g_lender.lend) {
+    const Rect shown = InScene(part, tile_x, tile_y);
+    if (shown.Width() > 0 && shown.Height() > 0) {
+      const platform::LentPixels lent =
+          g_lender.lend(tile_x + shown.left, tile_y + shown.top, shown.Width(), shown.Height());
+      if (lent.first_row) {
+        ComposeLentPart(shown, lent);
+        g_lender.show();
+        return;
+      }
+    }
+  }
   ComposeTilePart(part);
   g_tile_sink(*SpriteTile, tile_x, tile_y, part);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/platform.h"
 #include "ui/bitmap.h"
 
 namespace zendrel {
@@ -23,12 +24,25 @@ constexpr int kTileMargin = 25;
 // and leaves the same screen as the whole tile would. The saver window installs itself
 // here.
 using TileSink = std::function<void(const Bitmap& tile, int x, int y, const Rect& changed)>;
-void SetTileSink(TileSink sink);
+
+// Where the screen takes 32-bit pixels as they are, the changed part is composed
+// straight into pixels it lends rather than into SpriteTile, which would be written and
+// read back only to be converted. The lender is asked for the part at (x, y), in scene
+// coordinates, and shows it once composed; where it lends none, the sink draws the tile.
+struct PixelLender {
+  std::function<platform::LentPixels(int x, int y, int width, int height)> lend;
+  std::function<void()> show;
+};
+// The lender of a window, which lends what the platform lends for it.
+PixelLender WindowLender(platform::WindowHandle window);
+
+void SetTileSink(TileSink sink, PixelLender lender = {});
 
 void StartSprite();
 
 // Moves the sprite one step. Without draw (or without a sink) it composes the whole of
-// SpriteTile; with draw, the changed part, which it hands to the sink.
+// SpriteTile; with draw, the changed part, into the lender's pixels or else into
+// SpriteTile for the sink.
 void StepSprite(bool draw);
 
 // Composes the whole of SpriteTile where the sprite is now, as a step without draw does.

@@ -86,6 +86,20 @@ void SpriteFigure::BlendRow(const Bitmap& sprite, int row, int left, int count,
       });
 }
 
+void SpriteFigure::BlendRowWidened(const Bitmap& sprite, int row, int left, int count,
+                                   const std::uint8_t* u, std::uint8_t* t,
+                                   std::uint8_t fourth) const {
+  const std::uint8_t* s = sprite.ScanLine(row);
+  Visit(
+      row, left, left + count,
+      [=](int from, int to) {
+        WidenGroundRow(u + 3 * (from - left), t + 4 * (from - left), to - from, fourth);
+      },
+      [=](int from, int to) {
+        WidenBlendRow(s + 3 * from, u + 3 * (from - left), t + 4 * (from - left), to - from, fourth);
+      });
+}
+
 void SpriteFigure::PrefetchRow(const Bitmap& sprite, int row, int left, int count) const {
   const std::uint8_t* s = sprite.ScanLine(row);
   Visit(

@@ -21,6 +21,10 @@ class SpriteFigure {
   // BlendRow of count pixels of the sprite's row from column left onto t. The pixels
   // must lie in the sprite, which must be the one the figure was built from.
   void BlendRow(const Bitmap& sprite, int row, int left, int count, std::uint8_t* t) const;
+  // The same pixels blended over the 24-bit pixels u, written widened to the 32-bit
+  // pixels t with the fourth byte given (WidenGroundRow, WidenBlendRow).
+  void BlendRowWidened(const Bitmap& sprite, int row, int left, int count, const std::uint8_t* u,
+                       std::uint8_t* t, std::uint8_t fourth) const;
   // PrefetchRow of the same pixels, of which only the figure is read.
   void PrefetchRow(const Bitmap& sprite, int row, int left, int count) const;
 

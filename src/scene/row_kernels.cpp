@@ -1,5 +1,6 @@
 #include "scene/row_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -29,6 +30,32 @@ inline void BlendPixel(const std::uint8_t* s, std::uint8_t* t) {
   }
 }
 
+// The 32-bit rows: each pixel of s (over the pixel of u) to t with its fourth byte.
+void WidenRowScalar(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
+  for (int j = 0; j < count; ++j, s += 3, t += 4) {
+    t[0] = s[0];
+    t[1] = s[1];
+    t[2] = s[2];
+    t[3] = fourth;
+  }
+}
+
+void WidenGroundRowScalar(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth) {
+  for (int j = 0; j < count; ++j, u += 3, t += 4) {
+    for (int c = 0; c < 3; ++c) t[c] = MultiplyDiv255(u[c], kGround);
+    t[3] = fourth;
+  }
+}
+
+void WidenBlendRowScalar(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t, int count,
+                         std::uint8_t fourth) {
+  for (int j = 0; j < count; ++j, s += 3, u += 3, t += 4) {
+    std::memcpy(t, u, 3);
+    BlendPixel(s, t);
+    t[3] = fourth;
+  }
+}
+
 #if defined(__SSE2__)
 
 // A block is three vectors, a whole number of pixels. Byte b of vector v of a block lies
@@ -52,14 +79,43 @@ constexpr ChannelMasks<Width> MakeChannelMasks() {
 constexpr ChannelMasks<16> kChannel16 = MakeChannelMasks<16>();
 constexpr ChannelMasks<32> kChannel32 = MakeChannelMasks<32>();
 
+// a * b div 255 for each byte: p div 255 is (p * 0x8081) >> 23 for every 16-bit p.
+inline __m128i MultiplyDiv255(__m128i a, __m128i b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
+  const __m128i low = _mm_srli_epi16(
+      _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                      reciprocal),
+      7);
+  const __m128i high = _mm_srli_epi16(
+      _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                      reciprocal),
+      7);
+  return _mm_packus_epi16(low, high);
+}
+
+__attribute__((target("avx2"))) inline __m256i MultiplyDiv255(__m256i a, __m256i b) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+  const __m256i low = _mm256_srli_epi16(
+      _mm256_mulhi_epu16(
+          _mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+          reciprocal),
+      7);
+  const __m256i high = _mm256_srli_epi16(
+      _mm256_mulhi_epu16(
+          _mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+          reciprocal),
+      7);
+  return _mm256_packus_epi16(low, high);
+}
+
 // One block of 16 pixels. A byte belongs to a grey pixel when its pixel's three bytes
 // are equal, and then its own value is the pixel's grey value; so each byte is either
 // t * s div 255 or s. The two bytes before and after the block must be readable.
 void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
   const __m128i ground = _mm_set1_epi8(static_cast<char>(kGround));
   const __m128i one = _mm_set1_epi8(1);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
   for (int v = 0; v < 3; ++v) {
     const std::uint8_t* at = s + 16 * v;
     __m128i* out = reinterpret_cast<__m128i*>(t + 16 * v);
@@ -92,18 +148,7 @@ void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
       _mm_storeu_si128(out, here);
       continue;
     }
-    // p div 255 is (p * 0x8081) >> 23 for every 16-bit p.
-    const __m128i low = _mm_srli_epi16(
-        _mm_mulhi_epu16(
-            _mm_mullo_epi16(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(here, zero)),
-            reciprocal),
-        7);
-    const __m128i high = _mm_srli_epi16(
-        _mm_mulhi_epu16(
-            _mm_mullo_epi16(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(here, zero)),
-            reciprocal),
-        7);
-    const __m128i product = _mm_packus_epi16(low, high);
+    const __m128i product = MultiplyDiv255(target, here);
     _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(grey, product), _mm_andnot_si128(grey, here)));
   }
 }
@@ -113,8 +158,6 @@ void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
 __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::uint8_t* t) {
   const __m256i ground = _mm256_set1_epi8(static_cast<char>(kGround));
   const __m256i one = _mm256_set1_epi8(1);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
   for (int v = 0; v < 3; ++v) {
     const std::uint8_t* at = s + 32 * v;
     __m256i* out = reinterpret_cast<__m256i*>(t + 32 * v);
@@ -143,23 +186,166 @@ __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::ui
       _mm256_storeu_si256(out, here);
       continue;
     }
-    const __m256i low = _mm256_srli_epi16(
-        _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(target, zero),
-                                              _mm256_unpacklo_epi8(here, zero)),
-                           reciprocal),
-        7);
-    const __m256i high = _mm256_srli_epi16(
-        _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(target, zero),
-                                              _mm256_unpackhi_epi8(here, zero)),
-                           reciprocal),
-        7);
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(here, _mm256_packus_epi16(low, high), grey));
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(here, MultiplyDiv255(target, here), grey));
   }
 }
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#define SSSE3 __attribute__((target("ssse3")))
+
+constexpr char kNone = static_cast<char>(0x80);  // a shuffle index that gives 0
+
+// Four 24-bit pixels, the first twelve bytes, each widened to four bytes with a zero.
+SSSE3 inline __m128i Widened(const std::uint8_t* s) {
+  const __m128i to_lanes = _mm_setr_epi8(0, 1, 2, kNone, 3, 4, 5, kNone, 6, 7, 8, kNone, 9, 10, 11, kNone);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), to_lanes);
+}
+
+// The same for the four pixels that end sixteen bytes at s + 16: the last of a row,
+// read without a byte past it.
+SSSE3 inline __m128i WidenedLast(const std::uint8_t* end) {
+  const __m128i to_lanes =
+      _mm_setr_epi8(4, 5, 6, kNone, 7, 8, 9, kNone, 10, 11, 12, kNone, 13, 14, 15, kNone);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), to_lanes);
+}
+
+SSSE3 inline void StoreAt(std::uint8_t* at, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+}
+
+// Four widened sprite pixels over four widened pixels under them, the fourth bytes 0.
+// A lane is grey when its blue equals its green and its green its red; its channels then
+// multiply those under it.
+SSSE3 inline __m128i Blend4(__m128i sprite, __m128i under) {
+  const __m128i equal = _mm_cmpeq_epi8(sprite, _mm_srli_epi32(sprite, 8));  // b == g, g == r
+  const __m128i pair = _mm_set1_epi32(0xFFFF);
+  const __m128i grey = _mm_cmpeq_epi32(_mm_and_si128(equal, pair), pair);
+  const __m128i product = MultiplyDiv255(under, sprite);
+  return _mm_or_si128(_mm_and_si128(grey, product), _mm_andnot_si128(grey, sprite));
+}
+
+// Blocks of four read sixteen bytes of each 24-bit row for twelve, so they run while
+// those lie in the row; the last four pixels are one more block that ends at the row's
+// end and may write again, the same, what a block before it wrote. block(j, last) gives
+// the four pixels from j, widened from the sixteen bytes that end at pixel j + 4 when
+// last. Rows under six pixels go to the scalar row.
+template <class Block, class Scalar>
+SSSE3 inline __attribute__((always_inline)) void Rows32InBlocks(std::uint8_t* t, int count,
+                                                                std::uint8_t fourth, Block block,
+                                                                Scalar scalar) {
+  if (count < 6) return scalar(0, count);
+  const __m128i with = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(fourth) << 24));
+  int j = 0;
+  for (; j + 6 <= count; j += 4) StoreAt(t + 4 * j, _mm_or_si128(block(j, false), with));
+  // A pixel before the last four that no block could read past.
+  scalar(j, std::max(count - 4 - j, 0));
+  StoreAt(t + 4 * (count - 4), _mm_or_si128(block(count - 4, true), with));
+}
+
+SSSE3 inline __m128i WidenedAt(const std::uint8_t* row, int j, bool last) {
+  return last ? WidenedLast(row + 3 * (j + 4)) : Widened(row + 3 * j);
+}
+
+SSSE3 void WidenRowSsse3(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
+  Rows32InBlocks(
+      t, count, fourth, [s](int j, bool last) SSSE3 { return WidenedAt(s, j, last); },
+      [=](int j, int n) { WidenRowScalar(s + 3 * j, t + 4 * j, n, fourth); });
+}
+
+SSSE3 void WidenGroundRowSsse3(const std::uint8_t* u, std::uint8_t* t, int count,
+                               std::uint8_t fourth) {
+  const __m128i one = _mm_set1_epi32(0x00010101);
+  Rows32InBlocks(
+      t, count, fourth,
+      [u, one](int j, bool last) SSSE3 { return _mm_subs_epu8(WidenedAt(u, j, last), one); },
+      [=](int j, int n) { WidenGroundRowScalar(u + 3 * j, t + 4 * j, n, fourth); });
+}
+
+SSSE3 void WidenBlendRowSsse3(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t,
+                              int count, std::uint8_t fourth) {
+  Rows32InBlocks(
+      t, count, fourth,
+      [s, u](int j, bool last) SSSE3 { return Blend4(WidenedAt(s, j, last), WidenedAt(u, j, last)); },
+      [=](int j, int n) { WidenBlendRowScalar(s + 3 * j, u + 3 * j, t + 4 * j, n, fourth); });
+}
+
+#define AVX2 __attribute__((target("avx2")))
+
+// Eight 24-bit pixels from s, the first twelve bytes of each half in a 128-bit lane, as
+// the byte shuffle works within lanes, each widened to four bytes with a zero.
+AVX2 inline __m256i Widened8(const std::uint8_t* s) {
+  const __m256i to_lanes = _mm256_setr_epi8(0, 1, 2, kNone, 3, 4, 5, kNone, 6, 7, 8, kNone, 9, 10,
+                                            11, kNone, 0, 1, 2, kNone, 3, 4, 5, kNone, 6, 7, 8,
+                                            kNone, 9, 10, 11, kNone);
+  const __m256i both = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+  return _mm256_shuffle_epi8(both, to_lanes);
+}
+
+AVX2 inline __m256i Blend8(__m256i sprite, __m256i under) {
+  const __m256i equal = _mm256_cmpeq_epi8(sprite, _mm256_srli_epi32(sprite, 8));
+  const __m256i pair = _mm256_set1_epi32(0xFFFF);
+  const __m256i grey = _mm256_cmpeq_epi32(_mm256_and_si256(equal, pair), pair);
+  return _mm256_blendv_epi8(sprite, MultiplyDiv255(under, sprite), grey);
+}
+
+// Blocks of eight while their reads lie in the row, then those of four as above. The
+// four-pixel blocks are inlined here, in the same encoding.
+template <class Block8, class Block4, class Scalar>
+AVX2 inline __attribute__((always_inline)) void Rows32InBlocksAvx2(std::uint8_t* t, int count,
+                                                                   std::uint8_t fourth,
+                                                                   Block8 block8, Block4 block4,
+                                                                   Scalar scalar) {
+  if (count < 6) return scalar(0, count);
+  const std::uint32_t high = static_cast<std::uint32_t>(fourth) << 24;
+  const __m256i with8 = _mm256_set1_epi32(static_cast<int>(high));
+  const __m128i with = _mm_set1_epi32(static_cast<int>(high));
+  int j = 0;
+  for (; j + 10 <= count; j += 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * j), _mm256_or_si256(block8(j), with8));
+  }
+  for (; j + 6 <= count; j += 4) StoreAt(t + 4 * j, _mm_or_si128(block4(j, false), with));
+  scalar(j, std::max(count - 4 - j, 0));
+  StoreAt(t + 4 * (count - 4), _mm_or_si128(block4(count - 4, true), with));
+}
+
+AVX2 void WidenRowAvx2(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
+  Rows32InBlocksAvx2(
+      t, count, fourth, [s](int j) AVX2 { return Widened8(s + 3 * j); },
+      [s](int j, bool last) AVX2 { return WidenedAt(s, j, last); },
+      [=](int j, int n) { WidenRowScalar(s + 3 * j, t + 4 * j, n, fourth); });
+}
+
+AVX2 void WidenGroundRowAvx2(const std::uint8_t* u, std::uint8_t* t, int count,
+                             std::uint8_t fourth) {
+  Rows32InBlocksAvx2(
+      t, count, fourth,
+      [u](int j) AVX2 {
+        return _mm256_subs_epu8(Widened8(u + 3 * j), _mm256_set1_epi32(0x00010101));
+      },
+      [u](int j, bool last) AVX2 {
+        return _mm_subs_epu8(WidenedAt(u, j, last), _mm_set1_epi32(0x00010101));
+      },
+      [=](int j, int n) { WidenGroundRowScalar(u + 3 * j, t + 4 * j, n, fourth); });
+}
+
+AVX2 void WidenBlendRowAvx2(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t,
+                            int count, std::uint8_t fourth) {
+  Rows32InBlocksAvx2(
+      t, count, fourth,
+      [s, u](int j) AVX2 { return Blend8(Widened8(s + 3 * j), Widened8(u + 3 * j)); },
+      [s, u](int j, bool last) AVX2 { return Blend4(WidenedAt(s, j, last), WidenedAt(u, j, last)); },
+      [=](int j, int n) { WidenBlendRowScalar(s + 3 * j, u + 3 * j, t + 4 * j, n, fourth); });
 }
 
 // Blocks of Pixels start at pixel 1 and stop short of the last pixel, so that the bytes
@@ -181,6 +367,14 @@ void BlendRowInBlocks(const std::uint8_t* s, std::uint8_t* t, int count) {
 
 void BlendRowScalar(const std::uint8_t* s, std::uint8_t* t, int count) {
   for (int j = 0; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
+}
+
+Row32Kernel Widest32() {
+#if defined(__SSE2__)
+  if (HasAvx2()) return Row32Kernel::kAvx2;
+  if (HasSsse3()) return Row32Kernel::kSsse3;
+#endif
+  return Row32Kernel::kScalar;
 }
 
 RowKernel Widest() {
@@ -250,5 +444,58 @@ void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
   BlendRowWith(widest, s, t, count);
 }
 
+std::vector<Row32Kernel> AvailableRow32Kernels() {
+  std::vector<Row32Kernel> kernels{Row32Kernel::kScalar};
+  const Row32Kernel widest = Widest32();
+  if (widest != Row32Kernel::kScalar) kernels.push_back(Row32Kernel::kSsse3);
+  if (widest == Row32Kernel::kAvx2) kernels.push_back(Row32Kernel::kAvx2);
+  return kernels;
+}
+
+void WidenRowWith(Row32Kernel kernel, const std::uint8_t* s, std::uint8_t* t, int count,
+                  std::uint8_t fourth) {
+#if defined(__SSE2__)
+  if (kernel == Row32Kernel::kAvx2) return WidenRowAvx2(s, t, count, fourth);
+  if (kernel == Row32Kernel::kSsse3) return WidenRowSsse3(s, t, count, fourth);
+#endif
+  (void)kernel;
+  WidenRowScalar(s, t, count, fourth);
+}
+
+void WidenGroundRowWith(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
+                        std::uint8_t fourth) {
+#if defined(__SSE2__)
+  if (kernel == Row32Kernel::kAvx2) return WidenGroundRowAvx2(u, t, count, fourth);
+  if (kernel == Row32Kernel::kSsse3) return WidenGroundRowSsse3(u, t, count, fourth);
+#endif
+  (void)kernel;
+  WidenGroundRowScalar(u, t, count, fourth);
+}
+
+void WidenBlendRowWith(Row32Kernel kernel, const std::uint8_t* s, const std::uint8_t* u,
+                       std::uint8_t* t, int count, std::uint8_t fourth) {
+#if defined(__SSE2__)
+  if (kernel == Row32Kernel::kAvx2) return WidenBlendRowAvx2(s, u, t, count, fourth);
+  if (kernel == Row32Kernel::kSsse3) return WidenBlendRowSsse3(s, u, t, count, fourth);
+#endif
+  (void)kernel;
+  WidenBlendRowScalar(s, u, t, count, fourth);
+}
+
+void WidenRow(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
+  static const Row32Kernel widest = Widest32();
+  WidenRowWith(widest, s, t, count, fourth);
+}
+
+void WidenGroundRow(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth) {
+  static const Row32Kernel widest = Widest32();
+  WidenGroundRowWith(widest, u, t, count, fourth);
+}
+
+void WidenBlendRow(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t, int count,
+                   std::uint8_t fourth) {
+  static const Row32Kernel widest = Widest32();
+  WidenBlendRowWith(widest, s, u, t, count, fourth);
+}
 
 }  // namespace zendrel

@@ -24,10 +24,32 @@ void BlendGroundRow(std::uint8_t* t, int count);
 // after another, where rows asked for together arrive together.
 void PrefetchRow(const std::uint8_t* row, int count);
 
+// The same work onto rows of 32-bit pixels t, blue, green, red and then fourth, the
+// layout of most screens, into which a tile can be composed straight: each writes count
+// pixels of t from 24-bit rows, the sprite's s and the background's u under it, in one
+// pass, as the 24-bit rows' copy and blend would leave them, widened.
+void WidenRow(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth);
+// u with a ground pixel blended over each.
+void WidenGroundRow(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth);
+// u with s blended over it.
+void WidenBlendRow(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t, int count,
+                   std::uint8_t fourth);
+
 // The vector widths a row can be worked in. BlendRow takes the widest that the processor
 // has; the others are here so that each can be held to the pixel rule.
 enum class RowKernel { kScalar, kSse2, kAvx2 };
 std::vector<RowKernel> AvailableRowKernels();
 void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int count);
+
+// The rows of 32-bit pixels come in AVX2 or SSSE3, whose byte shuffle widens a pixel,
+// or plain.
+enum class Row32Kernel { kScalar, kSsse3, kAvx2 };
+std::vector<Row32Kernel> AvailableRow32Kernels();
+void WidenRowWith(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
+                  std::uint8_t fourth);
+void WidenGroundRowWith(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
+                        std::uint8_t fourth);
+void WidenBlendRowWith(Row32Kernel kernel, const std::uint8_t* s, const std::uint8_t* u,
+                       std::uint8_t* t, int count, std::uint8_t fourth);
 
 }  // namespace zendrel

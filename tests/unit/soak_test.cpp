@@ -101,6 +101,8 @@ TEST_F(Soak, AMillionTicksOfTheSaver) {
   ASSERT_NE(looks.saver, 0u);
   // The first paint, then one tile a tick.
   EXPECT_EQ(headless::Window(looks.saver)->bitmap_draws, static_cast<int>(1 + kSteps));
+  EXPECT_GT(headless::Window(looks.saver)->lent_shows, static_cast<int>(kSteps / 2));
+  EXPECT_EQ(headless::Window(looks.saver)->lent_fourth_faults, 0);
   // The piece is 64 s long: it was started at the first tick and again at each of its
   // ends before the key.
   const auto& commands = headless::MciCommands();

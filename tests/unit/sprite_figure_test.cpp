@@ -68,6 +68,18 @@ TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
           figure.BlendRow(sprite, y, left, count, blended.data());
           ASSERT_EQ(blended, expected)
               << "frames of " << frame_width << ", row " << y << ", " << count << " from " << left;
+          // Over the same pixels, written widened: the fourth bytes as given, the pixel
+          // past the count left alone.
+          std::vector<std::uint8_t> wide(4 * static_cast<std::size_t>(count) + 4, 0xEE);
+          figure.BlendRowWidened(sprite, y, left, count, under.data(), wide.data(), 0x77);
+          for (int j = 0; j <= count; ++j) {
+            for (int c = 0; c < 4; ++c) {
+              const int want = j == count ? 0xEE : c == 3 ? 0x77 : expected[3 * j + c];
+              ASSERT_EQ(wide[4 * j + c], want)
+                  << "widened: frames of " << frame_width << ", row " << y << ", " << count
+                  << " from " << left << ", pixel " << j << " byte " << c;
+            }
+          }
         }
       }
     }

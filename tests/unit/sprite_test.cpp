@@ -403,22 +403,54 @@ std::size_t HashOf(const Bitmap& screen) {
   return hash;
 }
 
-// With draw, only the changed part is composed and drawn. Over many laps, through the
-// foreground and past every edge, and after the saver starts again on a fresh screen, the
-// screen stays the one that whole tiles, composed without draw, leave.
-TEST_F(Sprite, DrawingOnlyTheChangedPartLeavesTheScreenOfWholeTiles) {
+// With draw, only the changed part is composed and drawn, into the tile for the sink or
+// straight into 32-bit pixels lent for the screen. Over many laps, through the foreground
+// and past every edge, and after the saver starts again on a fresh screen, the screen
+// stays the one that whole tiles, composed without draw, leave.
+class SpriteDrawing : public Sprite, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SpriteDrawing, OnlyTheChangedPartLeavesTheScreenOfWholeTiles) {
   constexpr int kSteps = 1500;
+  constexpr std::uint8_t kFourth = 0x5A;
   const auto checked = [](int step, bool new_lap) { return step % 50 == 0 || new_lap; };
   Bitmap parts;
-  long long drawn = 0, tile_pixels = 0;
-  SetTileSink([&](const Bitmap& tile, int x, int y, const Rect& changed) {
-    ASSERT_GE(changed.left, 0);
-    ASSERT_GE(changed.top, 0);
-    ASSERT_LE(changed.right, tile.Width());
-    ASSERT_LE(changed.bottom, tile.Height());
-    tile_pixels += DrawTilePart(parts, x, y, tile, Rect{0, 0, tile.Width(), tile.Height()}, false);
-    drawn += DrawTilePart(parts, x, y, tile, changed);
-  });
+  long long drawn = 0, tile_pixels = 0, lends = 0, fourth_faults = 0;
+  const long long tile_area = static_cast<long long>(SpriteTile->Width()) * SpriteTile->Height();
+  // Lent pixels start as zeros, so that any the step leaves unwritten shows.
+  std::vector<std::uint8_t> lent;
+  Rect lent_at{};
+  PixelLender lender;
+  if (GetParam()) {
+    lender.lend = [&](int x, int y, int width, int height) {
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= parts.Width() && y + height <= parts.Height())
+          << x << ", " << y << ", " << width << " x " << height;
+      lent.assign(4 * static_cast<std::size_t>(width) * height, 0);
+      lent_at = Rect{x, y, x + width, y + height};
+      ++lends;
+      return platform::LentPixels{lent.data(), 4 * static_cast<std::ptrdiff_t>(width), kFourth};
+    };
+    lender.show = [&] {
+      for (int r = 0; r < lent_at.Height(); ++r) {
+        for (int i = 0; i < lent_at.Width(); ++i) {
+          const std::uint8_t* from = &lent[4 * (static_cast<std::size_t>(r) * lent_at.Width() + i)];
+          std::memcpy(parts.ScanLine(lent_at.top + r) + 3 * (lent_at.left + i), from, 3);
+          fourth_faults += from[3] != kFourth;
+        }
+      }
+      tile_pixels += tile_area;
+      drawn += static_cast<long long>(lent_at.Width()) * lent_at.Height();
+    };
+  }
+  SetTileSink(
+      [&](const Bitmap& tile, int x, int y, const Rect& changed) {
+        ASSERT_GE(changed.left, 0);
+        ASSERT_GE(changed.top, 0);
+        ASSERT_LE(changed.right, tile.Width());
+        ASSERT_LE(changed.bottom, tile.Height());
+        tile_pixels += DrawTilePart(parts, x, y, tile, Rect{0, 0, tile.Width(), tile.Height()}, false);
+        drawn += DrawTilePart(parts, x, y, tile, changed);
+      },
+      lender);
   int laps = 0;
   for (int show = 0; show < 2; ++show) {
     const std::uint32_t seed = RandSeed;
@@ -451,7 +483,13 @@ TEST_F(Sprite, DrawingOnlyTheChangedPartLeavesTheScreenOfWholeTiles) {
   EXPECT_GE(laps, 4);
   // The point of it: well under the whole tile is composed and goes to the screen.
   EXPECT_LT(drawn, tile_pixels * 2 / 3) << drawn << " of " << tile_pixels;
+  if (GetParam()) {
+    EXPECT_GT(lends, kSteps) << "most steps compose into lent pixels";
+    EXPECT_EQ(fourth_faults, 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(IntoTheTileAndIntoLentPixels, SpriteDrawing, ::testing::Bool());
 
 }  // namespace
 }  // namespace zendrel

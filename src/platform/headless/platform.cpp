@@ -56,6 +56,12 @@ struct Machine {
   int cursor_counter = 0;
   std::uint64_t now = 0;
   int draw_cost = 0;
+  bool lends = true;
+  struct {
+    platform::WindowHandle window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+  } lent;
   std::uint64_t order = 0;
   std::vector<Scheduled> scheduled;
   std::deque<platform::Message> queue;
@@ -179,6 +185,7 @@ void headless::SetPasswordChangeService(bool available, bool needs_parent_window
 }
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
 void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
+void headless::SetLendsPixels(bool lends) { M().lends = lends; }
 void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = milliseconds; }
 void headless::SetMciOpenError(std::uint32_t error) { M().open_error = error; }
 void headless::SetMciPlayError(std::uint32_t error) { M().play_error = error; }
@@ -336,6 +343,44 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
     const std::uint8_t* from = rows.first_row + (row - y) * rows.stride + 3 * (left - x);
     std::memcpy(&state.pixels[(static_cast<std::size_t>(row) * state.width + left) * 3], from,
                 3 * static_cast<std::size_t>(right - left));
+  }
+}
+
+platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
+                                          int height) {
+  auto& lent = M().lent;
+  lent.window = 0;
+  const headless::WindowState& state = Require(window);
+  if (!M().lends || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > state.width ||
+      y + height > state.height) {
+    return {};
+  }
+  lent.pixels.resize(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  lent.window = window;
+  lent.x = x;
+  lent.y = y;
+  lent.width = width;
+  lent.height = height;
+  return LentPixels{lent.pixels.data(), 4 * static_cast<std::ptrdiff_t>(width), headless::kLentFourth};
+}
+
+void platform::ShowLentPixels(WindowHandle window) {
+  auto& lent = M().lent;
+  if (lent.window == 0 || lent.window != window) return;
+  lent.window = 0;
+  headless::WindowState& state = Require(window);
+  ++state.bitmap_draws;
+  ++state.lent_shows;
+  Advance(M().draw_cost);
+  state.last_bitmap_width = lent.width;
+  state.last_bitmap_height = lent.height;
+  for (int row = 0; row < lent.height; ++row) {
+    const std::uint8_t* from = &lent.pixels[4 * static_cast<std::size_t>(row) * lent.width];
+    std::uint8_t* to = &state.pixels[(static_cast<std::size_t>(lent.y + row) * state.width + lent.x) * 3];
+    for (int i = 0; i < lent.width; ++i, from += 4, to += 3) {
+      std::memcpy(to, from, 3);
+      if (from[3] != headless::kLentFourth) ++state.lent_fourth_faults;
+    }
   }
 }
 

@@ -312,17 +312,8 @@ enum class SharedPut { kDone, kGone, kAllBusy, kFailed };
 // A foreign window can be gone, which only a wait tells; the preview that draws on one
 // waits for the server anyway. The bands of a large rectangle, which no tick draws,
 // wait for a segment when both are busy, rather than grow an image of a screen's size.
-SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip,
-                    bool band) {
-  SharedImage* shared = IdleShared(clip.width, clip.height);
-  if (!shared && band) {
-    XSync(x11::g_x.display, False);
-    shared = IdleShared(clip.width, clip.height);
-  }
-  if (!shared) return SharedPut::kAllBusy;
-  if (!MakeShared(*shared, clip.width, clip.height)) return SharedPut::kFailed;
-  x11::ConvertRows(rows, clip.source_x, clip.source_y, clip.width, clip.height, target.visual,
-                   target.colormap, *shared->image);
+// Puts a segment's image, made for the clip, on the target.
+SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip& clip) {
   Display* display = x11::g_x.display;
   const unsigned width = static_cast<unsigned>(clip.width);
   const unsigned height = static_cast<unsigned>(clip.height);
@@ -350,6 +341,26 @@ SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, 
     return SharedPut::kGone;
   }
   return SharedPut::kFailed;
+}
+
+SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip,
+                    bool band) {
+  SharedImage* shared = IdleShared(clip.width, clip.height);
+  if (!shared && band) {
+    XSync(x11::g_x.display, False);
+    shared = IdleShared(clip.width, clip.height);
+  }
+  if (!shared) return SharedPut::kAllBusy;
+  if (!MakeShared(*shared, clip.width, clip.height)) return SharedPut::kFailed;
+  x11::ConvertRows(rows, clip.source_x, clip.source_y, clip.width, clip.height, target.visual,
+                   target.colormap, *shared->image);
+  return SendShared(target, shared, clip);
+}
+
+void GiveUpSharedMemory() {
+  std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n", program_invocation_short_name);
+  FreeAllShared();
+  x11::g_x.shm = false;
 }
 
 // False when nothing more can go to the target.
@@ -385,22 +396,60 @@ bool PutPiece(const x11::Target& target, const platform::PixelRows& rows, const 
     const SharedPut put = PutShared(target, rows, clip, band);
     if (put == SharedPut::kDone) return true;
     if (put == SharedPut::kGone) return false;
-    if (put == SharedPut::kFailed) {
-      std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n",
-                   program_invocation_short_name);
-      FreeAllShared();
-      x11::g_x.shm = false;
-    }
+    if (put == SharedPut::kFailed) GiveUpSharedMemory();
   }
   return PutPlain(target, rows, clip);
 }
 
+// A segment lent for a target, until it is shown.
+struct Lent {
+  SharedImage* shared = nullptr;
+  x11::Target target;
+  Clip clip{};
+};
+Lent g_lent;
+
 }  // namespace
 
 void x11::ReleaseImages() {
+  g_lent = Lent{};
   FreeAllShared();
   FreePlain();
   FreeFence();
+}
+
+// Only a segment of our own visual is lent: its image is what the server reads.
+platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
+                                          int height) {
+  g_lent = Lent{};
+  x11::Target target;
+  if (!x11::g_x.shm || width <= 0 || height <= 0 ||
+      4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kBandBytes ||
+      !x11::ResolveTarget(static_cast<Window>(window), target) || target.visual != x11::g_x.visual ||
+      target.depth != x11::g_x.depth || x < 0 || y < 0 || x + width > target.width ||
+      y + height > target.height) {
+    return {};
+  }
+  SharedImage* shared = IdleShared(width, height);
+  std::uint8_t fourth = 0;
+  if (!shared || !MakeShared(*shared, width, height) ||
+      !x11::TakesWidenedRows(target.visual, *shared->image, fourth)) {
+    return {};
+  }
+  g_lent = Lent{shared, target, Clip{0, 0, x, y, width, height}};
+  return LentPixels{reinterpret_cast<std::uint8_t*>(shared->image->data),
+                    shared->image->bytes_per_line, fourth};
+}
+
+void platform::ShowLentPixels(WindowHandle window) {
+  const Lent lent = g_lent;
+  g_lent = Lent{};
+  if (!lent.shared || lent.target.window != static_cast<Window>(window)) return;
+  if (SendShared(lent.target, lent.shared, lent.clip) == SharedPut::kFailed) {
+    // The pixels are lost with the segment: the window is painted anew.
+    GiveUpSharedMemory();
+    platform::InvalidateWindow(window);
+  }
 }
 
 void x11::NoteShmCompletion(const XEvent& event) {
