@@ -60,7 +60,7 @@ struct Machine {
   struct {
     platform::WindowHandle window = 0;
     int x = 0, y = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint32_t> pixels;  // words, as a screen's pixels are
   } lent;
   std::uint64_t order = 0;
   std::vector<Scheduled> scheduled;
@@ -346,6 +346,29 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
   }
 }
 
+namespace {
+
+// Writes count 32-bit pixels as 24-bit ones; the number whose fourth byte is not the one
+// lent. A soak shows a million of these rows, and the sanitizers' checks of each pixel
+// cost it more than the rest of its run: the caller checks each row's bounds instead.
+__attribute__((no_sanitize("address", "undefined"))) int NarrowRow(const std::uint32_t* from,
+                                                                   std::uint8_t* to, int count) {
+  int faults = 0;
+  for (int i = 0; i < count; ++i, to += 3) {
+    std::uint8_t bytes[4];
+    const std::uint32_t pixel = from[i];
+    // The bytes as they lie in memory, on either byte order.
+    std::memcpy(bytes, &pixel, 4);
+    to[0] = bytes[0];
+    to[1] = bytes[1];
+    to[2] = bytes[2];
+    faults += bytes[3] != headless::kLentFourth;
+  }
+  return faults;
+}
+
+}  // namespace
+
 platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
                                           int height) {
   auto& lent = M().lent;
@@ -355,13 +378,14 @@ platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int
       y + height > state.height) {
     return {};
   }
-  lent.pixels.resize(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  lent.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   lent.window = window;
   lent.x = x;
   lent.y = y;
   lent.width = width;
   lent.height = height;
-  return LentPixels{lent.pixels.data(), 4 * static_cast<std::ptrdiff_t>(width), headless::kLentFourth};
+  return LentPixels{reinterpret_cast<std::uint8_t*>(lent.pixels.data()),
+                    4 * static_cast<std::ptrdiff_t>(width), headless::kLentFourth};
 }
 
 void platform::ShowLentPixels(WindowHandle window) {
@@ -375,12 +399,14 @@ void platform::ShowLentPixels(WindowHandle window) {
   state.last_bitmap_width = lent.width;
   state.last_bitmap_height = lent.height;
   for (int row = 0; row < lent.height; ++row) {
-    const std::uint8_t* from = &lent.pixels[4 * static_cast<std::size_t>(row) * lent.width];
-    std::uint8_t* to = &state.pixels[(static_cast<std::size_t>(lent.y + row) * state.width + lent.x) * 3];
-    for (int i = 0; i < lent.width; ++i, from += 4, to += 3) {
-      std::memcpy(to, from, 3);
-      if (from[3] != headless::kLentFourth) ++state.lent_fourth_faults;
+    const std::size_t first = static_cast<std::size_t>(row) * lent.width;
+    const std::size_t target = (static_cast<std::size_t>(lent.y + row) * state.width + lent.x) * 3;
+    if (first + lent.width > lent.pixels.size() || target + 3 * lent.width > state.pixels.size()) {
+      std::fprintf(stderr, "headless: lent pixels out of their window\n");
+      std::abort();
     }
+    const std::uint32_t* from = &lent.pixels[first];
+    state.lent_fourth_faults += NarrowRow(from, &state.pixels[target], lent.width);
   }
 }
 
