@@ -409,10 +409,21 @@ struct Lent {
 };
 Lent g_lent;
 
+// Whether our visual's segments take widened rows, and their fourth byte: one answer for
+// the connection, learnt at the first lend, so that a screen of other pixels does not ask
+// again on every tick.
+struct WidenedRows {
+  bool known = false;
+  bool taken = false;
+  std::uint8_t fourth = 0;
+};
+WidenedRows g_widened;
+
 }  // namespace
 
 void x11::ReleaseImages() {
   g_lent = Lent{};
+  g_widened = WidenedRows{};
   FreeAllShared();
   FreePlain();
   FreeFence();
@@ -423,7 +434,7 @@ platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int
                                           int height) {
   g_lent = Lent{};
   x11::Target target;
-  if (!x11::g_x.shm || width <= 0 || height <= 0 ||
+  if (!x11::g_x.shm || (g_widened.known && !g_widened.taken) || width <= 0 || height <= 0 ||
       4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kBandBytes ||
       !x11::ResolveTarget(static_cast<Window>(window), target) || target.visual != x11::g_x.visual ||
       target.depth != x11::g_x.depth || x < 0 || y < 0 || x + width > target.width ||
@@ -431,14 +442,15 @@ platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int
     return {};
   }
   SharedImage* shared = IdleShared(width, height);
-  std::uint8_t fourth = 0;
-  if (!shared || !MakeShared(*shared, width, height) ||
-      !x11::TakesWidenedRows(target.visual, *shared->image, fourth)) {
-    return {};
+  if (!shared || !MakeShared(*shared, width, height)) return {};
+  if (!g_widened.known) {
+    g_widened.taken = x11::TakesWidenedRows(target.visual, *shared->image, g_widened.fourth);
+    g_widened.known = true;
   }
+  if (!g_widened.taken) return {};
   g_lent = Lent{shared, target, Clip{0, 0, x, y, width, height}};
   return LentPixels{reinterpret_cast<std::uint8_t*>(shared->image->data),
-                    shared->image->bytes_per_line, fourth};
+                    shared->image->bytes_per_line, g_widened.fourth};
 }
 
 void platform::ShowLentPixels(WindowHandle window) {
