@@ -81,11 +81,15 @@ FramePlace CurrentFrame() {
       std::min({FrameBitmap->Height(), SpriteStrip->Height(), SpriteTile->Height() - kTileMargin})};
 }
 
-// The frame's rows and the mask's under the tile are asked for before the background
-// is copied, so that they arrive while it is: cold, each row costs a wait of its own.
-void PrefetchFrameAndMask() {
+// The frame's rows under the tile are asked for before the background is copied, so
+// that they arrive while it is: cold, each row costs a wait of its own.
+void PrefetchFrame() {
   const FramePlace frame = CurrentFrame();
   for (int r = 0; r < frame.height; ++r) g_figure.PrefetchRow(*SpriteStrip, r, frame.left, frame.width);
+}
+
+// The same for the mask's rows, which the occlusion reads last.
+void PrefetchMask() {
   const OcclusionColumns columns = ColumnsToOcclude();
   if (columns.first > columns.last) return;
   ForEachOccludedRow([&columns](int, int y) {
@@ -170,13 +174,14 @@ void PrepareToCompose() {
   SpriteTile->SetPixelFormat(PixelFormat::pf24bit);
   if (!g_figure.BuiltFor(*SpriteStrip, FrameWidth)) g_figure.Build(*SpriteStrip, FrameWidth);
   if (!g_foreground.BuiltFor(*ScreenMask)) g_foreground.Build(*ScreenMask);
-  PrefetchFrameAndMask();
+  PrefetchMask();
 }
 
 // Composes the part of SpriteTile given in tile coordinates; the frame lies inside it.
 void ComposeTilePart(const Rect& part) {
   const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
   PrepareToCompose();
+  PrefetchFrame();
   CopyRect(*SpriteTile, part, *ScreenBackground,
            Rect{tile_x + part.left, tile_y + part.top, tile_x + part.right, tile_y + part.bottom});
   BlendFrame();
@@ -195,7 +200,19 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
   const FramePlace frame = CurrentFrame();
   const int first = std::max(kTileMargin, part.left);
   const int last = std::max(first, std::min(kTileMargin + frame.width, part.right));
+  // Cold, each row of the background, of the frame and of the lent pixels costs a wait of
+  // its own. Asked for a few rows ahead, they arrive while the rows before are composed;
+  // asked for all at once, they would queue behind each other.
+  constexpr int kRowsAhead = 3;
+  const auto prefetch = [&](int t) {
+    PrefetchRow(ScreenBackground->ScanLine(tile_y + t) + 3 * (tile_x + part.left), part.Width());
+    PrefetchWideRowToWrite(pixel(part.left, t), part.Width());
+    const int r = t - kTileMargin;
+    if (r >= 0 && r < frame.height) g_figure.PrefetchRow(*SpriteStrip, r, frame.left, frame.width);
+  };
+  for (int t = part.top; t < std::min(part.top + kRowsAhead, part.bottom); ++t) prefetch(t);
   for (int t = part.top; t < part.bottom; ++t) {
+    if (t + kRowsAhead < part.bottom) prefetch(t + kRowsAhead);
     const std::uint8_t* under = ScreenBackground->ScanLine(tile_y + t) + 3 * tile_x;
     const int r = t - kTileMargin;
     if (r < 0 || r >= frame.height || first == last) {

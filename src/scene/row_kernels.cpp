@@ -423,11 +423,22 @@ void BlendGroundRow(std::uint8_t* t, int count) {
   for (int k = 0; k < bytes; ++k) t[k] = MultiplyDiv255(t[k], kGround);
 }
 
+namespace {
+
+constexpr int kCacheLine = 64;
+
+}  // namespace
+
 void PrefetchRow(const std::uint8_t* row, int count) {
-  constexpr int kCacheLine = 64;
   if (count <= 0) return;
   for (int k = 0; k < 3 * count; k += kCacheLine) __builtin_prefetch(row + k);
   __builtin_prefetch(row + 3 * count - 1);
+}
+
+void PrefetchWideRowToWrite(std::uint8_t* t, int count) {
+  if (count <= 0) return;
+  for (int k = 0; k < 4 * count; k += kCacheLine) __builtin_prefetch(t + k, 1);
+  __builtin_prefetch(t + 4 * count - 1, 1);
 }
 
 std::vector<RowKernel> AvailableRowKernels() {

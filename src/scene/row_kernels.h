@@ -23,6 +23,8 @@ void BlendGroundRow(std::uint8_t* t, int count);
 // bitmap lie each in a page of its own, and a pass that meets them cold waits for one
 // after another, where rows asked for together arrive together.
 void PrefetchRow(const std::uint8_t* row, int count);
+// The same for count 32-bit pixels at t that are about to be written.
+void PrefetchWideRowToWrite(std::uint8_t* t, int count);
 
 // The same work onto rows of 32-bit pixels t, blue, green, red and then fourth, the
 // layout of most screens, into which a tile can be composed straight: each writes count
