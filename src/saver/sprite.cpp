@@ -190,7 +190,7 @@ void ComposeTilePart(const Rect& part) {
 
 // The same for a part, in tile coordinates, that lies in the scene, into lent pixels:
 // the part's top-left pixel is the first of them. Each row is written in one pass, the
-// frame blended over the background on the way; the foreground comes back after.
+// frame blended over the background on the way, and then the foreground put back.
 void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
   const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
   PrepareToCompose();
@@ -210,6 +210,18 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
     const int r = t - kTileMargin;
     if (r >= 0 && r < frame.height) g_figure.PrefetchRow(*SpriteStrip, r, frame.left, frame.width);
   };
+  // The foreground goes back over each row as soon as it is composed, while it is at hand.
+  const OcclusionColumns columns = ColumnsToOcclude();
+  const int hidden_first = std::max(columns.first, part.left);
+  const int hidden_last = std::min(columns.last + 1, part.right);
+  const auto occlude = [&](int t, const std::uint8_t* under) {
+    if (hidden_first >= hidden_last || t < kTileMargin || t > kTileMargin + FrameHeight) return;
+    g_foreground.ForEachRun(tile_y + t, columns.column_offset + hidden_first,
+                            columns.column_offset + hidden_last, [&](int from, int to) {
+                              const int i = from - columns.column_offset;
+                              WidenRow(under + 3 * i, pixel(i, t), to - from, lent.fourth);
+                            });
+  };
   for (int t = part.top; t < std::min(part.top + kRowsAhead, part.bottom); ++t) prefetch(t);
   for (int t = part.top; t < part.bottom; ++t) {
     if (t + kRowsAhead < part.bottom) prefetch(t + kRowsAhead);
@@ -217,26 +229,14 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
     const int r = t - kTileMargin;
     if (r < 0 || r >= frame.height || first == last) {
       WidenRow(under + 3 * part.left, pixel(part.left, t), part.Width(), lent.fourth);
-      continue;
+    } else {
+      WidenRow(under + 3 * part.left, pixel(part.left, t), first - part.left, lent.fourth);
+      g_figure.BlendRowWidened(*SpriteStrip, r, frame.left + first - kTileMargin, last - first,
+                               under + 3 * first, pixel(first, t), lent.fourth);
+      WidenRow(under + 3 * last, pixel(last, t), part.right - last, lent.fourth);
     }
-    WidenRow(under + 3 * part.left, pixel(part.left, t), first - part.left, lent.fourth);
-    g_figure.BlendRowWidened(*SpriteStrip, r, frame.left + first - kTileMargin, last - first,
-                             under + 3 * first, pixel(first, t), lent.fourth);
-    WidenRow(under + 3 * last, pixel(last, t), part.right - last, lent.fourth);
+    occlude(t, under);
   }
-  const OcclusionColumns columns = ColumnsToOcclude();
-  const int hidden_first = std::max(columns.first, part.left);
-  const int hidden_last = std::min(columns.last + 1, part.right);
-  if (hidden_first >= hidden_last) return;
-  ForEachOccludedRow([&](int t, int y) {
-    if (t < part.top || t >= part.bottom) return;
-    const std::uint8_t* background = ScreenBackground->ScanLine(y) + 3 * tile_x;
-    g_foreground.ForEachRun(y, columns.column_offset + hidden_first,
-                            columns.column_offset + hidden_last, [&](int from, int to) {
-                              const int i = from - columns.column_offset;
-                              WidenRow(background + 3 * i, pixel(i, t), to - from, lent.fourth);
-                            });
-  });
 }
 
 // The part of a tile part, both in tile coordinates, that lies in the scene.
