@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "saver/foreground.h"
-#include "saver/row_spans.h"
+#include "saver/not_background.h"
 #include "saver/sprite_figure.h"
 #include "scene/random.h"
 #include "scene/row_kernels.h"
@@ -28,10 +27,8 @@ namespace {
 TileSink g_tile_sink;
 PixelLender g_lender;
 
-// For each scene row, what the drawn frames left there that no later tile has covered.
-// The next tile covers most of a frame; the last frame of a lap stays until tiles of a
-// later lap pass over it.
-std::vector<RowSpans> g_not_background;
+// What the drawn frames left on the screen that no later tile has covered.
+NotBackground g_not_background;
 
 void ChooseLap() {
   SpriteY = Random(ScreenHeight / 2) + ScreenHeight / 4;
@@ -132,28 +129,21 @@ void OccludeTile() {
 // background, as the blend changes nothing outside the frame and the foreground put
 // back is background. Notes the screen as the tile leaves it.
 Rect ChangedPart(const Rect& tile, const Rect& frame) {
-  const int width = ScreenWidth, height = ScreenHeight;
-  if (g_not_background.size() != static_cast<std::size_t>(std::max(height, 0))) {
+  if (!g_not_background.SizedFor(ScreenWidth, ScreenHeight)) {
     // A scene that changed size without a new start: anything may be on that screen.
-    g_not_background.assign(static_cast<std::size_t>(std::max(height, 0)), RowSpans{});
-    for (RowSpans& row : g_not_background) row.Set(Span{0, width});
+    g_not_background.Reset(ScreenWidth, ScreenHeight, true);
   }
-  Span columns = Clipped(Span{frame.left, frame.right}, tile.left, tile.right);
-  int top = frame.top, bottom = frame.bottom;
-  const int first = std::max(tile.top, 0), last = std::min(tile.bottom, height);
-  for (int y = first; y < last; ++y) {
-    RowSpans& row = g_not_background[static_cast<std::size_t>(y)];
-    const Span under = row.Within(tile.left, tile.right);
-    if (!under.Empty()) {
-      columns = Joined(columns, under);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y + 1);
-    }
-    row.Cut(tile.left, tile.right);
-    if (y >= frame.top && y < frame.bottom) row.Add(Clipped(Span{frame.left, frame.right}, 0, width));
+  const Rect under = g_not_background.Within(tile);
+  g_not_background.Cut(tile);
+  g_not_background.Add(frame);
+  Rect part{std::max(frame.left, tile.left), std::max(frame.top, tile.top),
+            std::min(frame.right, tile.right), std::min(frame.bottom, tile.bottom)};
+  if (under.Width() > 0 && under.Height() > 0) {
+    part = Rect{std::min(part.left, under.left), std::min(part.top, under.top),
+                std::max(part.right, under.right), std::max(part.bottom, under.bottom)};
   }
-  return Rect{columns.left - tile.left, std::max(top, tile.top) - tile.top,
-              columns.right - tile.left, std::min(bottom, tile.bottom) - tile.top};
+  return Rect{part.left - tile.left, part.top - tile.top, part.right - tile.left,
+              part.bottom - tile.top};
 }
 
 void MoveSprite() {
@@ -263,7 +253,7 @@ void StartSprite() {
   g_figure.Build(*SpriteStrip, FrameWidth);
   g_foreground.Build(*ScreenMask);
   // The saver starts on a screen that shows the background.
-  g_not_background.assign(static_cast<std::size_t>(std::max(ScreenHeight, 0)), RowSpans{});
+  g_not_background.Reset(ScreenWidth, ScreenHeight, false);
   SpriteX = -FrameWidth;
   ChooseLap();
   FrameIndex = 0;
