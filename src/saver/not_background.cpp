@@ -7,22 +7,8 @@ namespace zendrel {
 
 namespace {
 
-bool Empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-Rect Overlap(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-Rect Around(const Rect& a, const Rect& b) {
-  if (Empty(a)) return b;
-  if (Empty(b)) return a;
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
 std::int64_t Area(const Rect& r) {
-  return Empty(r) ? 0 : static_cast<std::int64_t>(r.Width()) * r.Height();
+  return r.Empty() ? 0 : static_cast<std::int64_t>(r.Width()) * r.Height();
 }
 
 }  // namespace
@@ -37,7 +23,7 @@ void NotBackground::Reset(int width, int height, bool all) {
 Rect NotBackground::Within(const Rect& area) const {
   Rect around{};
   for (int i = 0; i < count_; ++i) around = Around(around, Overlap(rects_[i], area));
-  return Empty(around) ? Rect{} : around;
+  return around.Empty() ? Rect{} : around;
 }
 
 void NotBackground::Cut(const Rect& area) {
@@ -45,7 +31,7 @@ void NotBackground::Cut(const Rect& area) {
   int count = 0;
   for (int i = 0; i < count_; ++i) {
     const Rect& r = rects_[i];
-    if (Empty(Overlap(r, area))) {
+    if (Overlap(r, area).Empty()) {
       kept[count++] = r;
       continue;
     }
@@ -55,7 +41,7 @@ void NotBackground::Cut(const Rect& area) {
                            {r.left, top, std::min(r.right, area.left), bottom},
                            {std::max(r.left, area.right), top, r.right, bottom}};
     for (const Rect& piece : pieces) {
-      if (!Empty(piece)) kept[count++] = piece;
+      if (!piece.Empty()) kept[count++] = piece;
     }
   }
   std::copy(kept, kept + count, rects_);
@@ -65,7 +51,7 @@ void NotBackground::Cut(const Rect& area) {
 
 void NotBackground::Add(const Rect& area) {
   const Rect on_screen = Overlap(area, Rect{0, 0, width_, height_});
-  if (Empty(on_screen)) return;
+  if (on_screen.Empty()) return;
   rects_[count_++] = on_screen;
   JoinWhileTooMany();
 }

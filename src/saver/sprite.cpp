@@ -136,12 +136,7 @@ Rect ChangedPart(const Rect& tile, const Rect& frame) {
   const Rect under = g_not_background.Within(tile);
   g_not_background.Cut(tile);
   g_not_background.Add(frame);
-  Rect part{std::max(frame.left, tile.left), std::max(frame.top, tile.top),
-            std::min(frame.right, tile.right), std::min(frame.bottom, tile.bottom)};
-  if (under.Width() > 0 && under.Height() > 0) {
-    part = Rect{std::min(part.left, under.left), std::min(part.top, under.top),
-                std::max(part.right, under.right), std::max(part.bottom, under.bottom)};
-  }
+  const Rect part = Around(Overlap(frame, tile), under);
   return Rect{part.left - tile.left, part.top - tile.top, part.right - tile.left,
               part.bottom - tile.top};
 }
@@ -231,8 +226,7 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
 
 // The part of a tile part, both in tile coordinates, that lies in the scene.
 Rect InScene(const Rect& part, int tile_x, int tile_y) {
-  return Rect{std::max(part.left, -tile_x), std::max(part.top, -tile_y),
-              std::min(part.right, ScreenWidth - tile_x), std::min(part.bottom, ScreenHeight - tile_y)};
+  return Overlap(part, Rect{-tile_x, -tile_y, ScreenWidth - tile_x, ScreenHeight - tile_y});
 }
 
 }  // namespace
@@ -276,7 +270,7 @@ void StepSprite(bool draw) {
       Rect{SpriteX, SpriteY, SpriteX + FrameBitmap->Width(), SpriteY + FrameBitmap->Height()});
   if (g_lender.lend) {
     const Rect shown = InScene(part, tile_x, tile_y);
-    if (shown.Width() > 0 && shown.Height() > 0) {
+    if (!shown.Empty()) {
       const platform::LentPixels lent =
           g_lender.lend(tile_x + shown.left, tile_y + shown.top, shown.Width(), shown.Height());
       if (lent.first_row) {

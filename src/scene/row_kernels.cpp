@@ -7,9 +7,16 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/processor.h"
+
 namespace zendrel {
 
 namespace {
+
+#if defined(__SSE2__)
+using processor::HasAvx2;
+using processor::HasSsse3;
+#endif
 
 // v * w div 255 for v, w in 0..255, exactly, without a division.
 inline std::uint8_t MultiplyDiv255(unsigned v, unsigned w) {
@@ -188,16 +195,6 @@ __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::ui
     }
     _mm256_storeu_si256(out, _mm256_blendv_epi8(here, MultiplyDiv255(target, here), grey));
   }
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
 }
 
 #define SSSE3 __attribute__((target("ssse3")))

@@ -23,7 +23,21 @@ struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
+  bool Empty() const { return left >= right || top >= bottom; }
 };
+
+// The part that two rectangles share; empty when none.
+inline Rect Overlap(const Rect& a, const Rect& b) {
+  return Rect{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+// The smallest rectangle around both, of which an empty one adds nothing.
+inline Rect Around(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return Rect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+              a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
 
 // Gives a bitmap's pixels back to the platform, which needs their size.
 struct FreeBitmapPixels {

@@ -14,11 +14,17 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/processor.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
 
 namespace {
+
+#if defined(__SSE2__)
+using processor::HasAvx2;
+using processor::HasSsse3;
+#endif
 
 using platform::PixelRows;
 using x11::ConvertKernel;
@@ -206,16 +212,6 @@ VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
 }
 
 #if defined(__SSE2__)
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // Four pixels' bytes, each pixel widened to a lane 0x00RRGGBB.
 alignas(16) constexpr std::uint8_t kToLanes[16] = {0, 1, 2, kZeroByte, 3,  4,  5,  kZeroByte,
