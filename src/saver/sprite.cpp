@@ -69,20 +69,26 @@ ForegroundBits g_foreground;
 // FrameBitmap gives the size of.
 struct FramePlace {
   int left, width, height;
+  SpriteFigure::Frames frames;  // of g_figure that the columns cross
 };
 
 FramePlace CurrentFrame() {
   const int left = FrameIndex * FrameWidth;
+  const int width =
+      std::min({FrameBitmap->Width(), SpriteStrip->Width() - left, SpriteTile->Width() - kTileMargin});
   return FramePlace{
-      left, std::min({FrameBitmap->Width(), SpriteStrip->Width() - left, SpriteTile->Width() - kTileMargin}),
-      std::min({FrameBitmap->Height(), SpriteStrip->Height(), SpriteTile->Height() - kTileMargin})};
+      left, width,
+      std::min({FrameBitmap->Height(), SpriteStrip->Height(), SpriteTile->Height() - kTileMargin}),
+      g_figure.FramesOf(left, left + width)};
 }
 
 // The frame's rows under the tile are asked for before the background is copied, so
 // that they arrive while it is: cold, each row costs a wait of its own.
 void PrefetchFrame() {
   const FramePlace frame = CurrentFrame();
-  for (int r = 0; r < frame.height; ++r) g_figure.PrefetchRow(*SpriteStrip, r, frame.left, frame.width);
+  for (int r = 0; r < frame.height; ++r) {
+    g_figure.PrefetchRow(*SpriteStrip, frame.frames, r, frame.left, frame.width);
+  }
 }
 
 // The same for the mask's rows, which the occlusion reads last.
@@ -100,7 +106,7 @@ void PrefetchMask() {
 void BlendFrame() {
   const FramePlace frame = CurrentFrame();
   for (int r = 0; r < frame.height; ++r) {
-    g_figure.BlendRow(*SpriteStrip, r, frame.left, frame.width,
+    g_figure.BlendRow(*SpriteStrip, frame.frames, r, frame.left, frame.width,
                       SpriteTile->ScanLine(kTileMargin + r) + 3 * kTileMargin);
   }
 }
@@ -173,6 +179,29 @@ void ComposeTilePart(const Rect& part) {
   OccludeTile();
 }
 
+// The runs of tile row t of a part, in its columns from part.left: the background, then
+// over the frame's columns [first, last) its ground and its figure blended.
+int FrameRowRuns(int t, const Rect& part, const FramePlace& frame, int first, int last,
+                 RowRun* runs) {
+  const int r = t - kTileMargin;
+  if (r < 0 || r >= frame.height || first == last) {
+    runs[0] = RowRun{part.Width(), RowSource::kUnder};
+    return 1;
+  }
+  // Strip column x lies in tile column x - frame.left + kTileMargin.
+  const int to_tile = kTileMargin - frame.left;
+  const Span figure = g_figure.Figure(frame.frames, r, first - to_tile, last - to_tile);
+  const int figure_left = figure.Empty() ? last : figure.left + to_tile;
+  const int figure_right = figure.Empty() ? last : figure.right + to_tile;
+  runs[0] = RowRun{first - part.left, RowSource::kUnder};
+  runs[1] = RowRun{figure_left - part.left, RowSource::kGround};
+  runs[2] = RowRun{figure_right - part.left, RowSource::kSprite,
+                   SpriteStrip->ScanLine(r) + 3 * (figure_left - to_tile)};
+  runs[3] = RowRun{last - part.left, RowSource::kGround};
+  runs[4] = RowRun{part.Width(), RowSource::kUnder};
+  return 5;
+}
+
 // The same for a part, in tile coordinates, that lies in the scene, into lent pixels:
 // the part's top-left pixel is the first of them. Each row is written in one pass, the
 // frame blended over the background on the way, and then the foreground put back.
@@ -193,7 +222,9 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
     PrefetchRow(ScreenBackground->ScanLine(tile_y + t) + 3 * (tile_x + part.left), part.Width());
     PrefetchWideRowToWrite(pixel(part.left, t), part.Width());
     const int r = t - kTileMargin;
-    if (r >= 0 && r < frame.height) g_figure.PrefetchRow(*SpriteStrip, r, frame.left, frame.width);
+    if (r >= 0 && r < frame.height) {
+      g_figure.PrefetchRow(*SpriteStrip, frame.frames, r, frame.left, frame.width);
+    }
   };
   // The foreground goes back over each row as soon as it is composed, while it is at hand.
   const OcclusionColumns columns = ColumnsToOcclude();
@@ -204,22 +235,19 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
     g_foreground.ForEachRun(tile_y + t, columns.column_offset + hidden_first,
                             columns.column_offset + hidden_last, [&](int from, int to) {
                               const int i = from - columns.column_offset;
-                              WidenRow(under + 3 * i, pixel(i, t), to - from, lent.fourth);
+                              const RowRun hidden{to - from, RowSource::kUnder};
+                              ComposeRow32(under + 3 * i, pixel(i, t), to - from, &hidden, 1,
+                                           lent.fourth);
                             });
   };
   for (int t = part.top; t < std::min(part.top + kRowsAhead, part.bottom); ++t) prefetch(t);
   for (int t = part.top; t < part.bottom; ++t) {
     if (t + kRowsAhead < part.bottom) prefetch(t + kRowsAhead);
     const std::uint8_t* under = ScreenBackground->ScanLine(tile_y + t) + 3 * tile_x;
-    const int r = t - kTileMargin;
-    if (r < 0 || r >= frame.height || first == last) {
-      WidenRow(under + 3 * part.left, pixel(part.left, t), part.Width(), lent.fourth);
-    } else {
-      WidenRow(under + 3 * part.left, pixel(part.left, t), first - part.left, lent.fourth);
-      g_figure.BlendRowWidened(*SpriteStrip, r, frame.left + first - kTileMargin, last - first,
-                               under + 3 * first, pixel(first, t), lent.fourth);
-      WidenRow(under + 3 * last, pixel(last, t), part.right - last, lent.fourth);
-    }
+    RowRun runs[5];
+    const int run_count = FrameRowRuns(t, part, frame, first, last, runs);
+    ComposeRow32(under + 3 * part.left, pixel(part.left, t), part.Width(), runs, run_count,
+                 lent.fourth);
     occlude(t, under);
   }
 }

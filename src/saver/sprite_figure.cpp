@@ -8,10 +8,6 @@ namespace zendrel {
 
 namespace {
 
-// Ground between two runs of figure narrower than this is blended with them: one call on
-// a longer row costs less than two on short ones, and the result is the same.
-constexpr int kLeastGap = 16;
-
 bool IsGround(const std::uint8_t* pixel) {
   return pixel[0] == kGround && pixel[1] == kGround && pixel[2] == kGround;
 }
@@ -24,31 +20,17 @@ void SpriteFigure::Build(const Bitmap& sprite, int frame_width) {
   // A strip narrower than its frame count is one frame.
   frame_width_ = frame_width > 0 ? frame_width : std::max(width_, 1);
   frames_ = (std::max(width_, 0) + frame_width_ - 1) / frame_width_;
-  spans_.clear();
-  first_span_.clear();
+  figure_.clear();
   for (int f = 0; f < frames_; ++f) {
     const int frame_left = f * frame_width_, frame_right = std::min(frame_left + frame_width_, width_);
     for (int y = 0; y < height_; ++y) {
-      first_span_.push_back(static_cast<std::uint32_t>(spans_.size()));
-      const std::size_t row_start = spans_.size();
       const std::uint8_t* row = sprite.ScanLine(y);
-      for (int x = frame_left; x < frame_right;) {
-        if (IsGround(row + 3 * x)) {
-          ++x;
-          continue;
-        }
-        int end = x + 1;
-        while (end < frame_right && !IsGround(row + 3 * end)) ++end;
-        if (spans_.size() > row_start && x - spans_.back().right < kLeastGap) {
-          spans_.back().right = end;
-        } else {
-          spans_.push_back(Span{x, end});
-        }
-        x = end;
-      }
+      int left = frame_left, right = frame_right;
+      while (left < right && IsGround(row + 3 * left)) ++left;
+      while (right > left && IsGround(row + 3 * (right - 1))) --right;
+      figure_.push_back(Span{left, right});
     }
   }
-  first_span_.push_back(static_cast<std::uint32_t>(spans_.size()));
 }
 
 bool SpriteFigure::BuiltFor(const Bitmap& sprite, int frame_width) const {
@@ -56,55 +38,39 @@ bool SpriteFigure::BuiltFor(const Bitmap& sprite, int frame_width) const {
          (frame_width > 0 ? frame_width : std::max(width_, 1)) == frame_width_;
 }
 
-template <class Ground, class Figure>
-void SpriteFigure::Visit(int row, int left, int right, Ground ground, Figure figure) const {
-  if (row < 0 || row >= height_ || left < 0 || left >= right || right > width_) return;
-  int at = left;
-  for (int f = left / frame_width_; f <= (right - 1) / frame_width_; ++f) {
-    const std::size_t i = static_cast<std::size_t>(f) * height_ + row;
-    const Span* span = spans_.data() + first_span_[i];
-    const Span* const end = spans_.data() + first_span_[i + 1];
-    for (; span != end && span->left < right; ++span) {
-      const Span part = Clipped(*span, at, right);
-      if (part.Empty()) continue;
-      if (part.left > at) ground(at, part.left);
-      figure(part.left, part.right);
-      at = part.right;
-    }
+SpriteFigure::Frames SpriteFigure::FramesOf(int left, int right) const {
+  if (left < 0 || left >= right || right > width_) return Frames{};
+  return Frames{left / frame_width_, (right - 1) / frame_width_};
+}
+
+Span SpriteFigure::Figure(const Frames& frames, int row, int left, int right) const {
+  Span figure;
+  if (row < 0 || row >= height_ || frames.first < 0 || frames.last >= frames_) return figure;
+  for (int f = frames.first; f <= frames.last; ++f) {
+    const Span part = Clipped(figure_[static_cast<std::size_t>(f) * height_ + row], left, right);
+    if (part.Empty()) continue;
+    if (figure.Empty()) figure.left = part.left;
+    figure.right = part.right;
   }
-  if (at < right) ground(at, right);
+  return figure;
 }
 
-void SpriteFigure::BlendRow(const Bitmap& sprite, int row, int left, int count,
-                            std::uint8_t* t) const {
-  const std::uint8_t* s = sprite.ScanLine(row);
-  Visit(
-      row, left, left + count,
-      [t, left](int from, int to) { BlendGroundRow(t + 3 * (from - left), to - from); },
-      [s, t, left](int from, int to) {
-        zendrel::BlendRow(s + 3 * from, t + 3 * (from - left), to - from);
-      });
+void SpriteFigure::BlendRow(const Bitmap& sprite, const Frames& frames, int row, int left,
+                            int count, std::uint8_t* t) const {
+  const Span figure = Figure(frames, row, left, left + count);
+  if (figure.Empty()) return BlendGroundRow(t, count);
+  BlendGroundRow(t, figure.left - left);
+  zendrel::BlendRow(sprite.ScanLine(row) + 3 * figure.left, t + 3 * (figure.left - left),
+                    figure.right - figure.left);
+  BlendGroundRow(t + 3 * (figure.right - left), left + count - figure.right);
 }
 
-void SpriteFigure::BlendRowWidened(const Bitmap& sprite, int row, int left, int count,
-                                   const std::uint8_t* u, std::uint8_t* t,
-                                   std::uint8_t fourth) const {
-  const std::uint8_t* s = sprite.ScanLine(row);
-  Visit(
-      row, left, left + count,
-      [=](int from, int to) {
-        WidenGroundRow(u + 3 * (from - left), t + 4 * (from - left), to - from, fourth);
-      },
-      [=](int from, int to) {
-        WidenBlendRow(s + 3 * from, u + 3 * (from - left), t + 4 * (from - left), to - from, fourth);
-      });
-}
-
-void SpriteFigure::PrefetchRow(const Bitmap& sprite, int row, int left, int count) const {
-  const std::uint8_t* s = sprite.ScanLine(row);
-  Visit(
-      row, left, left + count, [](int, int) {},
-      [s](int from, int to) { zendrel::PrefetchRow(s + 3 * from, to - from); });
+void SpriteFigure::PrefetchRow(const Bitmap& sprite, const Frames& frames, int row, int left,
+                               int count) const {
+  const Span figure = Figure(frames, row, left, left + count);
+  if (!figure.Empty()) {
+    zendrel::PrefetchRow(sprite.ScanLine(row) + 3 * figure.left, figure.right - figure.left);
+  }
 }
 
 }  // namespace zendrel

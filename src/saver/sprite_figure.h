@@ -8,9 +8,11 @@
 
 namespace zendrel {
 
-// The columns of each row of a sprite whose pixels are not its ground. Over the ground
-// a blend only takes one off each channel, so it need not read those pixels: they are
-// most of every frame, and a tick meets them cold.
+// The columns of each row of a sprite's frames from its first pixel that is not its
+// ground to its last. Over the ground a blend only takes one off each channel, so it
+// need not read those pixels: they are most of every frame, and a tick meets them cold.
+// The ground between them is blended with the rest, to the same result, so that a row
+// takes one run of blending rather than many short ones.
 class SpriteFigure {
  public:
   // Notes the figure of a 24-bit sprite strip of frames frame_width columns wide.
@@ -18,27 +20,29 @@ class SpriteFigure {
   // Whether the figure was noted from a sprite of this size and frame width.
   bool BuiltFor(const Bitmap& sprite, int frame_width) const;
 
+  // The frames, first to last, that a part of the sprite's columns crosses: one, unless
+  // it is wider than a frame or not aligned to one.
+  struct Frames {
+    int first = 0, last = -1;
+  };
+  Frames FramesOf(int left, int right) const;
+  // The columns of [left, right) of the sprite's row, which lie in the frames given, from
+  // its first figure pixel there to its last; none when they are all ground.
+  Span Figure(const Frames& frames, int row, int left, int right) const;
+
   // BlendRow of count pixels of the sprite's row from column left onto t. The pixels
-  // must lie in the sprite, which must be the one the figure was built from.
-  void BlendRow(const Bitmap& sprite, int row, int left, int count, std::uint8_t* t) const;
-  // The same pixels blended over the 24-bit pixels u, written widened to the 32-bit
-  // pixels t with the fourth byte given (WidenGroundRow, WidenBlendRow).
-  void BlendRowWidened(const Bitmap& sprite, int row, int left, int count, const std::uint8_t* u,
-                       std::uint8_t* t, std::uint8_t fourth) const;
+  // must lie in the sprite the figure was built from, in the frames given.
+  void BlendRow(const Bitmap& sprite, const Frames& frames, int row, int left, int count,
+                std::uint8_t* t) const;
   // PrefetchRow of the same pixels, of which only the figure is read.
-  void PrefetchRow(const Bitmap& sprite, int row, int left, int count) const;
+  void PrefetchRow(const Bitmap& sprite, const Frames& frames, int row, int left,
+                   int count) const;
 
  private:
-  // Calls ground(from, to) and figure(from, to) for the columns of [left, right), in order.
-  template <class Ground, class Figure>
-  void Visit(int row, int left, int right, Ground ground, Figure figure) const;
-
-  int width_ = -1, height_ = -1, frame_width_ = 0, frames_ = 0;
+  int width_ = -1, height_ = -1, frame_width_ = 1, frames_ = 0;
   // Frame by frame and, within a frame, row by row, so that what a tick reads of them
-  // lies together: the spans of frame f's row r are [first_span_[i], first_span_[i + 1])
-  // for i = f * height + r.
-  std::vector<Span> spans_;
-  std::vector<std::uint32_t> first_span_;
+  // lies together: frame f's row r is figure_[f * height + r].
+  std::vector<Span> figure_;
 };
 
 }  // namespace zendrel

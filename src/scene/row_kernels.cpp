@@ -63,6 +63,28 @@ void WidenBlendRowScalar(const std::uint8_t* s, const std::uint8_t* u, std::uint
   }
 }
 
+void ComposeRow32Scalar(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
+                        int run_count, std::uint8_t fourth) {
+  int from = 0;
+  for (const RowRun* run = runs; run != runs + run_count; ++run) {
+    const int end = std::min(run->end, count);
+    if (end <= from) continue;
+    const int n = end - from;
+    switch (run->source) {
+      case RowSource::kUnder:
+        WidenRowScalar(u + 3 * from, t + 4 * from, n, fourth);
+        break;
+      case RowSource::kGround:
+        WidenGroundRowScalar(u + 3 * from, t + 4 * from, n, fourth);
+        break;
+      case RowSource::kSprite:
+        WidenBlendRowScalar(run->sprite, u + 3 * from, t + 4 * from, n, fourth);
+        break;
+    }
+    from = end;
+  }
+}
+
 #if defined(__SSE2__)
 
 // A block is three vectors, a whole number of pixels. Byte b of vector v of a block lies
@@ -198,6 +220,7 @@ __attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::ui
 }
 
 #define SSSE3 __attribute__((target("ssse3")))
+#define SSSE3_INLINE __attribute__((target("ssse3"), always_inline))
 
 constexpr char kNone = static_cast<char>(0x80);  // a shuffle index that gives 0
 
@@ -205,18 +228,6 @@ constexpr char kNone = static_cast<char>(0x80);  // a shuffle index that gives 0
 SSSE3 inline __m128i Widened(const std::uint8_t* s) {
   const __m128i to_lanes = _mm_setr_epi8(0, 1, 2, kNone, 3, 4, 5, kNone, 6, 7, 8, kNone, 9, 10, 11, kNone);
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), to_lanes);
-}
-
-// The same for the four pixels that end sixteen bytes at s + 16: the last of a row,
-// read without a byte past it.
-SSSE3 inline __m128i WidenedLast(const std::uint8_t* end) {
-  const __m128i to_lanes =
-      _mm_setr_epi8(4, 5, 6, kNone, 7, 8, 9, kNone, 10, 11, 12, kNone, 13, 14, 15, kNone);
-  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), to_lanes);
-}
-
-SSSE3 inline void StoreAt(std::uint8_t* at, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
 }
 
 // Four widened sprite pixels over four widened pixels under them, the fourth bytes 0.
@@ -230,52 +241,67 @@ SSSE3 inline __m128i Blend4(__m128i sprite, __m128i under) {
   return _mm_or_si128(_mm_and_si128(grey, product), _mm_andnot_si128(grey, sprite));
 }
 
-// Blocks of four read sixteen bytes of each 24-bit row for twelve, so they run while
-// those lie in the row; the last four pixels are one more block that ends at the row's
-// end and may write again, the same, what a block before it wrote. block(j, last) gives
-// the four pixels from j, widened from the sixteen bytes that end at pixel j + 4 when
-// last. Rows under six pixels go to the scalar row.
-template <class Block, class Scalar>
-SSSE3 inline __attribute__((always_inline)) void Rows32InBlocks(std::uint8_t* t, int count,
-                                                                std::uint8_t fourth, Block block,
-                                                                Scalar scalar) {
-  if (count < 6) return scalar(0, count);
+// Each run is worked in whole blocks from its first pixel. A block that reaches past the
+// run's end writes pixels that a later run writes again; one that reaches past the row's
+// end writes only the pixels in the row (put_last). A run's last block reads up to 25
+// bytes past its last pixel, which the bitmaps' read slack covers. sprite(pixels)
+// gives the blocks of a run whose sprite pixels start there; put(j, k, block) stores
+// block(j, k), the k-th block of a run, from pixel j. Defined once for each instruction
+// set, as a function inlines only into one of its own set.
+#define ZENDREL_RUNS_IN_BLOCKS(NAME, TARGET)                                                  \
+  template <int Block, class Under, class Ground, class Sprite, class Put, class PutLast>     \
+  TARGET inline __attribute__((always_inline)) void NAME(                                     \
+      int count, const RowRun* runs, int run_count, Under under, Ground ground, Sprite sprite, \
+      Put put, PutLast put_last) {                                                            \
+    int from = 0;                                                                             \
+    for (const RowRun* run = runs; run != runs + run_count; ++run) {                          \
+      const int end = std::min(run->end, count);                                              \
+      const auto each = [&](const auto& block) TARGET __attribute__((always_inline)) {        \
+        int j = from, k = 0;                                                                  \
+        for (; j < end && j + Block <= count; j += Block, ++k) put(j, k, block);              \
+        if (j < end) put_last(j, k, block);                                                   \
+      };                                                                                      \
+      switch (run->source) {                                                                  \
+        case RowSource::kUnder:                                                               \
+          each(under);                                                                        \
+          break;                                                                              \
+        case RowSource::kGround:                                                              \
+          each(ground);                                                                       \
+          break;                                                                              \
+        case RowSource::kSprite:                                                              \
+          each(sprite(run->sprite));                                                          \
+          break;                                                                              \
+      }                                                                                       \
+      from = std::max(from, end);                                                             \
+    }                                                                                         \
+  }
+
+ZENDREL_RUNS_IN_BLOCKS(RunsInBlocksSsse3, SSSE3)
+
+SSSE3 void ComposeRow32Ssse3(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
+                             int run_count, std::uint8_t fourth) {
   const __m128i with = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(fourth) << 24));
-  int j = 0;
-  for (; j + 6 <= count; j += 4) StoreAt(t + 4 * j, _mm_or_si128(block(j, false), with));
-  // A pixel before the last four that no block could read past.
-  scalar(j, std::max(count - 4 - j, 0));
-  StoreAt(t + 4 * (count - 4), _mm_or_si128(block(count - 4, true), with));
-}
-
-SSSE3 inline __m128i WidenedAt(const std::uint8_t* row, int j, bool last) {
-  return last ? WidenedLast(row + 3 * (j + 4)) : Widened(row + 3 * j);
-}
-
-SSSE3 void WidenRowSsse3(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
-  Rows32InBlocks(
-      t, count, fourth, [s](int j, bool last) SSSE3 { return WidenedAt(s, j, last); },
-      [=](int j, int n) { WidenRowScalar(s + 3 * j, t + 4 * j, n, fourth); });
-}
-
-SSSE3 void WidenGroundRowSsse3(const std::uint8_t* u, std::uint8_t* t, int count,
-                               std::uint8_t fourth) {
   const __m128i one = _mm_set1_epi32(0x00010101);
-  Rows32InBlocks(
-      t, count, fourth,
-      [u, one](int j, bool last) SSSE3 { return _mm_subs_epu8(WidenedAt(u, j, last), one); },
-      [=](int j, int n) { WidenGroundRowScalar(u + 3 * j, t + 4 * j, n, fourth); });
-}
-
-SSSE3 void WidenBlendRowSsse3(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t,
-                              int count, std::uint8_t fourth) {
-  Rows32InBlocks(
-      t, count, fourth,
-      [s, u](int j, bool last) SSSE3 { return Blend4(WidenedAt(s, j, last), WidenedAt(u, j, last)); },
-      [=](int j, int n) { WidenBlendRowScalar(s + 3 * j, u + 3 * j, t + 4 * j, n, fourth); });
+  RunsInBlocksSsse3<4>(
+      count, runs, run_count, [u](int j, int) SSSE3_INLINE { return Widened(u + 3 * j); },
+      [u, one](int j, int) SSSE3_INLINE { return _mm_subs_epu8(Widened(u + 3 * j), one); },
+      [u](const std::uint8_t* s) {
+        return [u, s](int j, int k) SSSE3_INLINE {
+          return Blend4(Widened(s + 12 * k), Widened(u + 3 * j));
+        };
+      },
+      [t, with](int j, int k, const auto& block) SSSE3_INLINE {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * j), _mm_or_si128(block(j, k), with));
+      },
+      [t, with, count](int j, int k, const auto& block) SSSE3_INLINE {
+        alignas(16) std::uint8_t last[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_or_si128(block(j, k), with));
+        std::memcpy(t + 4 * j, last, 4 * static_cast<std::size_t>(count - j));
+      });
 }
 
 #define AVX2 __attribute__((target("avx2")))
+#define AVX2_INLINE __attribute__((target("avx2"), always_inline))
 
 // Eight 24-bit pixels from s, the first twelve bytes of each half in a 128-bit lane, as
 // the byte shuffle works within lanes, each widened to four bytes with a zero.
@@ -296,53 +322,31 @@ AVX2 inline __m256i Blend8(__m256i sprite, __m256i under) {
   return _mm256_blendv_epi8(sprite, MultiplyDiv255(under, sprite), grey);
 }
 
-// Blocks of eight while their reads lie in the row, then those of four as above. The
-// four-pixel blocks are inlined here, in the same encoding.
-template <class Block8, class Block4, class Scalar>
-AVX2 inline __attribute__((always_inline)) void Rows32InBlocksAvx2(std::uint8_t* t, int count,
-                                                                   std::uint8_t fourth,
-                                                                   Block8 block8, Block4 block4,
-                                                                   Scalar scalar) {
-  if (count < 6) return scalar(0, count);
-  const std::uint32_t high = static_cast<std::uint32_t>(fourth) << 24;
-  const __m256i with8 = _mm256_set1_epi32(static_cast<int>(high));
-  const __m128i with = _mm_set1_epi32(static_cast<int>(high));
-  int j = 0;
-  for (; j + 10 <= count; j += 8) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * j), _mm256_or_si256(block8(j), with8));
-  }
-  for (; j + 6 <= count; j += 4) StoreAt(t + 4 * j, _mm_or_si128(block4(j, false), with));
-  scalar(j, std::max(count - 4 - j, 0));
-  StoreAt(t + 4 * (count - 4), _mm_or_si128(block4(count - 4, true), with));
-}
+ZENDREL_RUNS_IN_BLOCKS(RunsInBlocksAvx2, AVX2)
 
-AVX2 void WidenRowAvx2(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
-  Rows32InBlocksAvx2(
-      t, count, fourth, [s](int j) AVX2 { return Widened8(s + 3 * j); },
-      [s](int j, bool last) AVX2 { return WidenedAt(s, j, last); },
-      [=](int j, int n) { WidenRowScalar(s + 3 * j, t + 4 * j, n, fourth); });
-}
-
-AVX2 void WidenGroundRowAvx2(const std::uint8_t* u, std::uint8_t* t, int count,
-                             std::uint8_t fourth) {
-  Rows32InBlocksAvx2(
-      t, count, fourth,
-      [u](int j) AVX2 {
-        return _mm256_subs_epu8(Widened8(u + 3 * j), _mm256_set1_epi32(0x00010101));
+AVX2 void ComposeRow32Avx2(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
+                            int run_count, std::uint8_t fourth) {
+  const __m256i with =
+      _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(fourth) << 24));
+  const __m256i one = _mm256_set1_epi32(0x00010101);
+  RunsInBlocksAvx2<8>(
+      count, runs, run_count, [u](int j, int) AVX2_INLINE { return Widened8(u + 3 * j); },
+      [u, one](int j, int) AVX2_INLINE { return _mm256_subs_epu8(Widened8(u + 3 * j), one); },
+      [u](const std::uint8_t* s) {
+        return [u, s](int j, int k) AVX2_INLINE {
+          return Blend8(Widened8(s + 24 * k), Widened8(u + 3 * j));
+        };
       },
-      [u](int j, bool last) AVX2 {
-        return _mm_subs_epu8(WidenedAt(u, j, last), _mm_set1_epi32(0x00010101));
+      [t, with](int j, int k, const auto& block) AVX2_INLINE {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * j),
+                            _mm256_or_si256(block(j, k), with));
       },
-      [=](int j, int n) { WidenGroundRowScalar(u + 3 * j, t + 4 * j, n, fourth); });
-}
-
-AVX2 void WidenBlendRowAvx2(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t,
-                            int count, std::uint8_t fourth) {
-  Rows32InBlocksAvx2(
-      t, count, fourth,
-      [s, u](int j) AVX2 { return Blend8(Widened8(s + 3 * j), Widened8(u + 3 * j)); },
-      [s, u](int j, bool last) AVX2 { return Blend4(WidenedAt(s, j, last), WidenedAt(u, j, last)); },
-      [=](int j, int n) { WidenBlendRowScalar(s + 3 * j, u + 3 * j, t + 4 * j, n, fourth); });
+      [t, with, count](int j, int k, const auto& block) AVX2_INLINE {
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j),
+                                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(t + 4 * j), inside,
+                               _mm256_or_si256(block(j, k), with));
+      });
 }
 
 // Blocks of Pixels start at pixel 1 and stop short of the last pixel, so that the bytes
@@ -460,50 +464,20 @@ std::vector<Row32Kernel> AvailableRow32Kernels() {
   return kernels;
 }
 
-void WidenRowWith(Row32Kernel kernel, const std::uint8_t* s, std::uint8_t* t, int count,
-                  std::uint8_t fourth) {
+void ComposeRow32With(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
+                      const RowRun* runs, int run_count, std::uint8_t fourth) {
 #if defined(__SSE2__)
-  if (kernel == Row32Kernel::kAvx2) return WidenRowAvx2(s, t, count, fourth);
-  if (kernel == Row32Kernel::kSsse3) return WidenRowSsse3(s, t, count, fourth);
+  if (kernel == Row32Kernel::kAvx2) return ComposeRow32Avx2(u, t, count, runs, run_count, fourth);
+  if (kernel == Row32Kernel::kSsse3) return ComposeRow32Ssse3(u, t, count, runs, run_count, fourth);
 #endif
   (void)kernel;
-  WidenRowScalar(s, t, count, fourth);
+  ComposeRow32Scalar(u, t, count, runs, run_count, fourth);
 }
 
-void WidenGroundRowWith(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
-                        std::uint8_t fourth) {
-#if defined(__SSE2__)
-  if (kernel == Row32Kernel::kAvx2) return WidenGroundRowAvx2(u, t, count, fourth);
-  if (kernel == Row32Kernel::kSsse3) return WidenGroundRowSsse3(u, t, count, fourth);
-#endif
-  (void)kernel;
-  WidenGroundRowScalar(u, t, count, fourth);
-}
-
-void WidenBlendRowWith(Row32Kernel kernel, const std::uint8_t* s, const std::uint8_t* u,
-                       std::uint8_t* t, int count, std::uint8_t fourth) {
-#if defined(__SSE2__)
-  if (kernel == Row32Kernel::kAvx2) return WidenBlendRowAvx2(s, u, t, count, fourth);
-  if (kernel == Row32Kernel::kSsse3) return WidenBlendRowSsse3(s, u, t, count, fourth);
-#endif
-  (void)kernel;
-  WidenBlendRowScalar(s, u, t, count, fourth);
-}
-
-void WidenRow(const std::uint8_t* s, std::uint8_t* t, int count, std::uint8_t fourth) {
+void ComposeRow32(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
+                  int run_count, std::uint8_t fourth) {
   static const Row32Kernel widest = Widest32();
-  WidenRowWith(widest, s, t, count, fourth);
-}
-
-void WidenGroundRow(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth) {
-  static const Row32Kernel widest = Widest32();
-  WidenGroundRowWith(widest, u, t, count, fourth);
-}
-
-void WidenBlendRow(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t, int count,
-                   std::uint8_t fourth) {
-  static const Row32Kernel widest = Widest32();
-  WidenBlendRowWith(widest, s, u, t, count, fourth);
+  ComposeRow32With(widest, u, t, count, runs, run_count, fourth);
 }
 
 }  // namespace zendrel

@@ -26,16 +26,23 @@ void PrefetchRow(const std::uint8_t* row, int count);
 // The same for count 32-bit pixels at t that are about to be written.
 void PrefetchWideRowToWrite(std::uint8_t* t, int count);
 
-// The same work onto rows of 32-bit pixels t, blue, green, red and then fourth, the
-// layout of most screens, into which a tile can be composed straight: each writes count
-// pixels of t from 24-bit rows, the sprite's s and the background's u under it, in one
-// pass, as the 24-bit rows' copy and blend would leave them, widened.
-void WidenRow(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth);
-// u with a ground pixel blended over each.
-void WidenGroundRow(const std::uint8_t* u, std::uint8_t* t, int count, std::uint8_t fourth);
-// u with s blended over it.
-void WidenBlendRow(const std::uint8_t* s, const std::uint8_t* u, std::uint8_t* t, int count,
-                   std::uint8_t fourth);
+// The same work onto a row of 32-bit pixels t, blue, green, red and then fourth, the
+// layout of most screens, into which a tile can be composed straight. The row is given
+// in runs, each from the end of the one before to its own end: u, the background's
+// 24-bit pixels, widened; u with a ground pixel blended over each; or the sprite's
+// pixels from sprite, its pixel for the run's first column, blended over u. Each pixel
+// is what the 24-bit rows' copy and blend would leave, widened. One call takes a whole
+// row: its runs are worked in blocks that may read past the end of u and of a run's
+// sprite pixels into the next pixels or a bitmap's read slack, and that write nothing
+// outside t's count pixels.
+enum class RowSource : std::uint8_t { kUnder, kGround, kSprite };
+struct RowRun {
+  int end = 0;
+  RowSource source = RowSource::kUnder;
+  const std::uint8_t* sprite = nullptr;
+};
+void ComposeRow32(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
+                  int run_count, std::uint8_t fourth);
 
 // The vector widths a row can be worked in. BlendRow takes the widest that the processor
 // has; the others are here so that each can be held to the pixel rule.
@@ -47,11 +54,7 @@ void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int 
 // or plain.
 enum class Row32Kernel { kScalar, kSsse3, kAvx2 };
 std::vector<Row32Kernel> AvailableRow32Kernels();
-void WidenRowWith(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
-                  std::uint8_t fourth);
-void WidenGroundRowWith(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
-                        std::uint8_t fourth);
-void WidenBlendRowWith(Row32Kernel kernel, const std::uint8_t* s, const std::uint8_t* u,
-                       std::uint8_t* t, int count, std::uint8_t fourth);
+void ComposeRow32With(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
+                      const RowRun* runs, int run_count, std::uint8_t fourth);
 
 }  // namespace zendrel

@@ -13,7 +13,11 @@ void FreeBitmapPixels::operator()(std::uint8_t* pixels) const noexcept {
 }
 
 Bitmap::Pixels Bitmap::AllocatePixels(std::size_t bytes) {
-  return Pixels(platform::AllocatePixels(bytes), FreeBitmapPixels{bytes});
+  const std::size_t allocated = bytes + kBitmapReadSlack;
+  Pixels pixels(platform::AllocatePixels(allocated), FreeBitmapPixels{allocated});
+  // Defined, so that what a block reads there is never uninitialised memory.
+  std::memset(pixels.get() + bytes, 0, kBitmapReadSlack);
+  return pixels;
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {

@@ -39,6 +39,11 @@ inline Rect Around(const Rect& a, const Rect& b) {
               a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
+// Bytes past the last pixel of every bitmap that may be read, not written: row kernels
+// work a row in whole vector blocks, of which the last may read past the row, and past
+// the last row into these.
+constexpr std::size_t kBitmapReadSlack = 32;
+
 // Gives a bitmap's pixels back to the platform, which needs their size.
 struct FreeBitmapPixels {
   std::size_t bytes = 0;

@@ -1,22 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/row_kernels.h"
+#include "ui/bitmap.h"
 
 namespace zendrel {
 namespace {
 
-// Every tail length and a few rows' widths, each row in storage of exactly its size so
-// that the sanitizer sees any byte read or written past it.
+// Every tail length and a few rows' widths. Each 24-bit row lies in storage of exactly
+// its size and the read slack that bitmaps have past their pixels, and each 32-bit row in
+// storage of its size and one pixel more, so that the sanitizer sees any byte read past
+// the one or written past the other.
 constexpr int kCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 31, 64, 141, 256};
 
 // Sprite pixels of every kind: ground, other greys, black and white, colours, and
 // pixels grey in two channels only.
 std::vector<std::uint8_t> Sprite(int count) {
-  std::vector<std::uint8_t> s(3 * static_cast<std::size_t>(count));
+  std::vector<std::uint8_t> s(3 * static_cast<std::size_t>(count) + kBitmapReadSlack, 0xA5);
   for (int j = 0; j < count; ++j) {
     std::uint8_t* p = &s[3 * static_cast<std::size_t>(j)];
     const auto v = static_cast<std::uint8_t>(j * 37 + 5);
@@ -35,7 +40,7 @@ std::vector<std::uint8_t> Sprite(int count) {
 // Pixels under the sprite, and 32-bit rows that start as a pattern, with one pixel past
 // the count that nothing may touch.
 std::vector<std::uint8_t> Under(int count) {
-  std::vector<std::uint8_t> u(3 * static_cast<std::size_t>(count));
+  std::vector<std::uint8_t> u(3 * static_cast<std::size_t>(count) + kBitmapReadSlack);
   for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<std::uint8_t>(i * 53 + 7);
   if (count > 3) u[0] = u[1] = u[2] = 0;  // stays 0 under ground
   return u;
@@ -62,32 +67,77 @@ void ExpectWidened(const std::vector<std::uint8_t>& narrow, const std::vector<st
   }
 }
 
-// Each is the 24-bit rows' work on a copy of the pixels under, widened.
+std::string Kernel(Row32Kernel kernel) {
+  return "kernel " + std::to_string(static_cast<int>(kernel));
+}
+
+// A row of one run is the 24-bit rows' work on a copy of the pixels under, widened.
 TEST(RowsOf32Bits, AreTheRowsOf24BitsWidenedWithTheFourthByte) {
   for (Row32Kernel kernel : AvailableRow32Kernels()) {
     for (int count : kCounts) {
       for (std::uint8_t fourth : {0x00, 0xFF, 0x5A}) {
-        const std::string what = "kernel " + std::to_string(static_cast<int>(kernel)) + ", " +
-                                 std::to_string(count) + " pixels, fourth " +
-                                 std::to_string(fourth);
+        const std::string what = Kernel(kernel) + ", " + std::to_string(count) +
+                                 " pixels, fourth " + std::to_string(fourth);
         const std::vector<std::uint8_t> s = Sprite(count), u = Under(count);
-
-        std::vector<std::uint8_t> t = Wide(count);
-        WidenRowWith(kernel, u.data(), t.data(), count, fourth);
-        ExpectWidened(u, t, count, fourth, "widen, " + what);
+        const auto compose = [&](RowRun run) {
+          std::vector<std::uint8_t> t = Wide(count);
+          ComposeRow32With(kernel, u.data(), t.data(), count, &run, 1, fourth);
+          return t;
+        };
+        ExpectWidened(u, compose(RowRun{count, RowSource::kUnder}), count, fourth,
+                      "widen, " + what);
 
         std::vector<std::uint8_t> ground = u;
         BlendGroundRow(ground.data(), count);
-        t = Wide(count);
-        WidenGroundRowWith(kernel, u.data(), t.data(), count, fourth);
-        ExpectWidened(ground, t, count, fourth, "ground, " + what);
+        ExpectWidened(ground, compose(RowRun{count, RowSource::kGround}), count, fourth,
+                      "ground, " + what);
 
         std::vector<std::uint8_t> blended = u;
         BlendRow(s.data(), blended.data(), count);
-        t = Wide(count);
-        WidenBlendRowWith(kernel, s.data(), u.data(), t.data(), count, fourth);
-        ExpectWidened(blended, t, count, fourth, "blend, " + what);
+        ExpectWidened(blended, compose(RowRun{count, RowSource::kSprite, s.data()}), count, fourth,
+                      "blend, " + what);
       }
+    }
+  }
+}
+
+// Runs of every kind meet in every order and at every offset within a block: short runs
+// between long ones, runs shorter than a block in a row, empty runs, a last run shorter
+// than a block, and a run that ends past the row. Each pixel is its own run's.
+TEST(RowsOf32Bits, TakeEachPixelFromItsOwnRun) {
+  using Lengths = std::vector<std::pair<int, RowSource>>;
+  constexpr RowSource kU = RowSource::kUnder, kG = RowSource::kGround, kS = RowSource::kSprite;
+  const std::vector<Lengths> rows = {
+      {{1, kU}, {1, kG}, {1, kS}, {1, kG}, {1, kU}},
+      {{14, kU}, {9, kG}, {100, kS}, {6, kG}, {13, kU}},
+      {{0, kU}, {3, kG}, {0, kS}, {7, kG}, {0, kU}},
+      {{7, kS}, {9, kU}, {8, kS}, {1, kG}, {2, kS}, {31, kU}},
+      {{5, kG}, {3, kS}, {5, kU}, {11, kS}},
+      {{17, kU}, {2, kS}},
+      {{9, kS}, {1, kU}, {1000, kG}},  // its last run is cut at the row's end, 30 pixels
+  };
+  for (Row32Kernel kernel : AvailableRow32Kernels()) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      int count = 0;
+      for (const auto& [length, source] : rows[i]) count += length;
+      if (i + 1 == rows.size()) count = 30;
+      const std::vector<std::uint8_t> s = Sprite(count), u = Under(count);
+      std::vector<RowRun> runs;
+      std::vector<std::uint8_t> expected = u;
+      int from = 0;
+      for (const auto& [length, source] : rows[i]) {
+        const int end = from + length, to = std::min(end, count);
+        runs.push_back(RowRun{end, source, source == kS ? s.data() + 3 * from : nullptr});
+        if (to > from && source == kG) BlendGroundRow(expected.data() + 3 * from, to - from);
+        if (to > from && source == kS) {
+          BlendRow(s.data() + 3 * from, expected.data() + 3 * from, to - from);
+        }
+        from = std::max(from, to);
+      }
+      std::vector<std::uint8_t> t = Wide(count);
+      ComposeRow32With(kernel, u.data(), t.data(), count, runs.data(),
+                       static_cast<int>(runs.size()), 0x5A);
+      ExpectWidened(expected, t, count, 0x5A, Kernel(kernel) + ", row " + std::to_string(i));
     }
   }
 }

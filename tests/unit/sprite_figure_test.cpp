@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,15 +27,15 @@ TEST(BlendGroundRow, IsTheBlendOfAGroundRowForEveryValueAndLength) {
 }
 
 // Rows of ground and figure in the shapes that matter: none and all of either, runs at
-// both ends, gaps on either side of the width at which runs are blended together, and
-// pixels that are grey but not ground or ground in only some channels.
+// both ends, ground between runs, and pixels that are grey but not ground or ground in
+// only some channels.
 Bitmap Sprite() {
   constexpr int kWidth = 70;
   const std::vector<std::vector<int>> figure_columns = {
       {},
       {0, 69},
-      {3, 4, 5, 21, 22, 38, 55},       // gaps of 15, 15, 16 and 16 after a run
-      {10, 27, 45},                    // gaps of 16 and 17
+      {3, 4, 5, 21, 22, 38, 55},
+      {10, 27, 45},
       {},                              // filled below: all figure
   };
   Bitmap sprite = test::Filled(kWidth, 8, Rgb{kGround, kGround, kGround});
@@ -47,6 +48,11 @@ Bitmap Sprite() {
   test::SetPixel(sprite, 0, 6, Rgb{0, kGround, kGround});
   for (int x = 0; x < kWidth; x += 2) test::SetPixel(sprite, x, 7, Rgb{100, 100, 100});
   return sprite;
+}
+
+bool IsGround(const Bitmap& sprite, int x, int y) {
+  const std::uint8_t* pixel = sprite.ScanLine(y) + 3 * x;
+  return pixel[0] == kGround && pixel[1] == kGround && pixel[2] == kGround;
 }
 
 // For a strip of one frame, of frames that divide it and of frames that leave a narrower
@@ -62,27 +68,33 @@ TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
     for (int y = 0; y < sprite.Height(); ++y) {
       for (int left = 0; left < sprite.Width(); ++left) {
         for (int count = 1; left + count <= sprite.Width(); ++count) {
+          const SpriteFigure::Frames frames = figure.FramesOf(left, left + count);
           std::vector<std::uint8_t> expected(under.begin(), under.begin() + 3 * count + 3);
           std::vector<std::uint8_t> blended = expected;
           BlendRow(sprite.ScanLine(y) + 3 * left, expected.data(), count);
-          figure.BlendRow(sprite, y, left, count, blended.data());
+          figure.BlendRow(sprite, frames, y, left, count, blended.data());
           ASSERT_EQ(blended, expected)
               << "frames of " << frame_width << ", row " << y << ", " << count << " from " << left;
-          // Over the same pixels, written widened: the fourth bytes as given, the pixel
-          // past the count left alone.
-          std::vector<std::uint8_t> wide(4 * static_cast<std::size_t>(count) + 4, 0xEE);
-          figure.BlendRowWidened(sprite, y, left, count, under.data(), wide.data(), 0x77);
-          for (int j = 0; j <= count; ++j) {
-            for (int c = 0; c < 4; ++c) {
-              const int want = j == count ? 0xEE : c == 3 ? 0x77 : expected[3 * j + c];
-              ASSERT_EQ(wide[4 * j + c], want)
-                  << "widened: frames of " << frame_width << ", row " << y << ", " << count
-                  << " from " << left << ", pixel " << j << " byte " << c;
-            }
+          // All that its figure leaves out is ground; within a frame, it starts and
+          // ends on a pixel that is not.
+          const Span part = figure.Figure(frames, y, left, left + count);
+          ASSERT_TRUE(part.Empty() || (part.left >= left && part.right <= left + count));
+          for (int x = left; x < left + count; ++x) {
+            if (x >= part.left && x < part.right) continue;
+            ASSERT_TRUE(IsGround(sprite, x, y))
+                << "figure: frames of " << frame_width << ", row " << y << ", " << count << " from "
+                << left << ", column " << x;
+          }
+          if (left % frame_width == 0 && count == std::min(frame_width, sprite.Width() - left) &&
+              !part.Empty()) {
+            ASSERT_FALSE(IsGround(sprite, part.left, y) || IsGround(sprite, part.right - 1, y));
           }
         }
       }
     }
+    // Columns outside the sprite cross no frame.
+    EXPECT_TRUE(figure.Figure(figure.FramesOf(-1, 3), 1, -1, 3).Empty());
+    EXPECT_TRUE(figure.Figure(figure.FramesOf(0, sprite.Width() + 1), 1, 0, 71).Empty());
   }
 }
 
@@ -98,7 +110,7 @@ TEST(SpriteFigure, IsBuiltAgainForASpriteOfAnotherSizeOrFrameWidth) {
   EXPECT_TRUE(figure.BuiltFor(wider, 0));
   std::vector<std::uint8_t> expected(3 * 71, 50), blended = expected;
   BlendRow(wider.ScanLine(7), expected.data(), 71);
-  figure.BlendRow(wider, 7, 0, 71, blended.data());
+  figure.BlendRow(wider, figure.FramesOf(0, 71), 7, 0, 71, blended.data());
   EXPECT_EQ(blended, expected);
 }
 
