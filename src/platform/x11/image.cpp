@@ -45,6 +45,9 @@ struct Fence {
   XImage* image = nullptr;  // the pixel, as it lies in the segment
   Pixmap pixel = 0;
   Pixmap numbers = 0;
+  // Its own, so that neither it nor the windows' GC is validated anew for each copy: the
+  // server does that whenever a GC draws on another drawable than the last.
+  GC gc = nullptr;
   std::uint64_t sent = 0;  // the last number asked for
 };
 
@@ -75,6 +78,7 @@ void FreeFence() {
   if (g_fence.image) {
     {
       x11::ErrorTrap trap;  // a fence that failed may have none of these on the server
+      if (g_fence.gc) XFreeGC(display, g_fence.gc);
       if (g_fence.numbers) XFreePixmap(display, g_fence.numbers);
       if (g_fence.pixel) XFreePixmap(display, g_fence.pixel);
       XShmDetach(display, &g_fence.segment);
@@ -130,9 +134,11 @@ bool MakeFence() {
   target.depth = x.depth;
   GC gc = x11::TargetGc(target);
   XPutImage(x.display, f.numbers, gc, row, 0, 0, 0, 0, 256, 1);
+  f.gc = XCreateGC(x.display, f.pixel, 0, nullptr);
+  XSetGraphicsExposures(x.display, f.gc, False);
   // The segment starts as zeros: number 1 shows that the server writes into it.
   f.sent = 1;
-  XCopyArea(x.display, f.numbers, f.pixel, gc, 1, 0, 1, 1, 0, 0);
+  XCopyArea(x.display, f.numbers, f.pixel, f.gc, 1, 0, 1, 1, 0, 0);
   const bool works = trap.Finish();
   XDestroyImage(row);
   return works && XGetPixel(f.image, 0, 0) == 1;
@@ -323,7 +329,7 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
                  clip.y, width, height, fence ? False : True);
     if (fence) {
       ++g_fence.sent;
-      XCopyArea(display, g_fence.numbers, g_fence.pixel, x11::TargetGc(target),
+      XCopyArea(display, g_fence.numbers, g_fence.pixel, g_fence.gc,
                 static_cast<int>(g_fence.sent & 0xFF), 0, 1, 1, 0, 0);
       shared->mark = g_fence.sent;
     }
