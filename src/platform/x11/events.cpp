@@ -73,8 +73,10 @@ void MakeWakePipe() {
   g_posted.wake_write = ends[1];
 }
 
-void TakePosted() {
-  if (!g_posted.woken.exchange(false)) return;
+// The wake's byte can reach the pipe after the flag was taken: a pipe the wait saw
+// readable is drained too, or it would end every later wait at once.
+void TakePosted(bool pipe_readable) {
+  if (!g_posted.woken.exchange(false) && !pipe_readable) return;
   char drained[64];
   while (g_posted.wake_read >= 0 && read(g_posted.wake_read, drained, sizeof drained) > 0) {
   }
@@ -334,10 +336,11 @@ void ReadArrivedEvents(Display* display) {
 bool platform::GetMessage(Message& message, int timeout_ms) {
   Display* display = x11::g_x.display;
   const std::uint64_t deadline = TickCount() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
+  bool pipe_readable = false;
   for (;;) {
     // Grabs still to be taken and a saver to be raised again have their own moments.
     const std::uint64_t chore = display ? x11::DoWindowChores(TickCount()) : 0;
-    TakePosted();
+    TakePosted(pipe_readable);
     if (display) ReadArrivedEvents(display);
     if (g_queue.Take(message)) return true;
     const std::uint64_t now = TickCount();
@@ -353,6 +356,7 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
     }
     // A failed wait, a signal's among them, says nothing about the connection.
     const int woken = poll(sources, 2, wait);
+    pipe_readable = woken > 0 && sources[0].revents != 0;
     g_watch.readable = woken < 0 || sources[1].revents != 0;
   }
 }
