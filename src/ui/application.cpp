@@ -72,25 +72,20 @@ Timer* Application::DueTimer(int& wait_ms) const {
 
 // As on Windows, a timer tick comes only when no other message waits: the platform reads
 // every event that has arrived before it answers, so input is never held up by ticks.
+// The queue is looked at once a step: before a due tick, or else in the wait for the
+// next one.
 bool Application::Step(int timeout_ms) {
-  platform::Message message;
-  if (platform::GetMessage(message, 0)) {
-    Dispatch(message);
-    return true;
-  }
   int wait = timeout_ms;
-  if (DeliverDueTimer(wait)) return true;
-  if (wait == 0) return false;
-  if (platform::GetMessage(message, wait)) {
+  Timer* due = DueTimer(wait);
+  platform::Message message;
+  if (platform::GetMessage(message, due ? 0 : wait)) {
     Dispatch(message);
     return true;
   }
-  int ignored = 0;
-  return DeliverDueTimer(ignored);
-}
-
-bool Application::DeliverDueTimer(int& wait_ms) {
-  Timer* due = DueTimer(wait_ms);
+  if (!due && wait != 0) {
+    int ignored = 0;
+    due = DueTimer(ignored);
+  }
   if (due == nullptr) return false;
   platform::Message tick{0, platform::WM_TIMER, 0, 0};
   Deliver(tick, due);

@@ -77,9 +77,9 @@ class Application {
  private:
   // Handles one message or due tick; waits at most timeout_ms. False if none came.
   bool Step(int timeout_ms);
+  // The timer that is due, with wait_ms set to 0; else none, with wait_ms narrowed to the
+  // next one.
   Timer* DueTimer(int& wait_ms) const;
-  // Delivers the tick of a timer that is due; else narrows wait_ms to the next one.
-  bool DeliverDueTimer(int& wait_ms);
   void Dispatch(platform::Message& message);
   void Deliver(platform::Message& message, Timer* timer);
   bool Blocked(const platform::Message& message) const;
