@@ -10,7 +10,9 @@
 // the tick as the saver runs it, through the back end onto a window of the display in
 // $DISPLAY, in that display's format; it runs only where there is one. Between two of
 // its ticks, untimed, the server finishes the put and its completion is taken, as the
-// saver's loop does in the 40 ms between ticks.
+// saver's loop does in the 40 ms between ticks. Its ratio is printed twice: to the plain
+// copy, and to BM_TickOnScreenFloor, the same copy into the window's lent pixels put
+// with the same request, which is what any tick pays to put those bytes.
 //
 // The last argument 1 runs each tick with cold caches, as the saver's do: another 32 MB
 // are written between two ticks, untimed.
@@ -228,11 +230,14 @@ void LetServerFinish() {
   }
 }
 
-void BM_TickOnScreen(benchmark::State& state) {
+// A window of the display of that size over the scene built for it; none when the
+// display is smaller.
+platform::WindowHandle OnScreenWindow(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   const platform::ScreenSize screen = platform::GetScreenSize();
   if (screen.width < width || screen.height < height) {
-    return state.SkipWithError("the display is smaller than this screen size");
+    state.SkipWithError("the display is smaller than this screen size");
+    return 0;
   }
   BuildScene(width, height);
   platform::WindowSetup setup;
@@ -241,17 +246,63 @@ void BM_TickOnScreen(benchmark::State& state) {
   const platform::WindowHandle window = platform::CreateWindow(setup);
   platform::SetWindowVisible(window, true);
   LetServerFinish();
+  return window;
+}
+
+void CloseOnScreenWindow(platform::WindowHandle window) {
+  platform::DestroyWindow(window);
+  LetServerFinish();
+}
+
+void BM_TickOnScreen(benchmark::State& state) {
+  const platform::WindowHandle window = OnScreenWindow(state);
+  if (!window) return;
   SetTileSink([window](const Bitmap& tile, int x, int y,
                        const Rect& changed) { DrawBitmapPart(window, x, y, tile, changed); },
               WindowLender(window));
   StartSprite();
   Measure(state, state.range(2) != 0, Nothing, [] { StepSprite(true); }, LetServerFinish);
   SetTileSink(nullptr);
-  platform::DestroyWindow(window);
-  LetServerFinish();
+  CloseOnScreenWindow(window);
   state.SetLabel("depth " + std::to_string(x11::g_x.depth) + ", " +
                  std::to_string(BitsPerPixel(x11::g_x.depth)) + "-bit pixels, " +
                  (x11::g_x.shm ? "MIT-SHM" : "no MIT-SHM"));
+}
+
+// The floor of the tick on screen: the frame's copy and the background's rows of the
+// part copied into the pixels that the window lends, along the same path of the sprite,
+// and put with the same request. What a put of those bytes costs whatever composes them.
+void BM_TickOnScreenFloor(benchmark::State& state) {
+  const platform::WindowHandle window = OnScreenWindow(state);
+  if (!window) return;
+  const std::vector<bench::Place> path = bench::RecordPath(4096);
+  std::size_t step = 0;
+  bool lent = true;
+  Measure(state, state.range(2) != 0, Nothing,
+          [&] {
+            const bench::Place& at = path[step++ % path.size()];
+            const Clip clip = ClipTile(at.x + at.changed.left, at.y + at.changed.top,
+                                       at.changed.Width(), at.changed.Height());
+            if (clip.width == 0) return;
+            const int left = at.x + at.changed.left + clip.source_x;
+            const int top = at.y + at.changed.top + clip.source_y;
+            const platform::LentPixels pixels =
+                platform::LendPixels(window, left, top, clip.width, clip.height);
+            if (!pixels.first_row) {
+              lent = false;
+              return;
+            }
+            bench::CopyFrameBytes(at);
+            for (int row = 0; row < clip.height; ++row) {
+              std::memcpy(pixels.first_row + row * pixels.stride,
+                          ScreenBackground->ScanLine(top + row) + 3 * left,
+                          4 * static_cast<std::size_t>(clip.width));
+            }
+            platform::ShowLentPixels(window);
+          },
+          LetServerFinish);
+  CloseOnScreenWindow(window);
+  if (!lent) state.SkipWithError("the window lends no 32-bit pixels");
 }
 
 constexpr int kColdIterations = 300;
@@ -275,6 +326,9 @@ void RegisterAll(int on_screen_bits) {
       }
       if (on_screen_bits) {
         Register(benchmark::RegisterBenchmark("BM_TickOnScreen", BM_TickOnScreen)
+                     ->Args({size[0], size[1], cold}),
+                 cold);
+        Register(benchmark::RegisterBenchmark("BM_TickOnScreenFloor", BM_TickOnScreenFloor)
                      ->Args({size[0], size[1], cold}),
                  cold);
       }
@@ -322,6 +376,9 @@ int main(int argc, char** argv) {
                           "On screen " + screen + " " + std::to_string(on_screen_bits) + "-bit" + caches,
                           Name("BM_TickOnScreen", size, {cold}),
                           {Name("BM_TickFloor", size, {on_screen_bits == 16 ? 16 : 32, cold})}, 3);
+        bench::PrintRatio(reporter, "On screen " + screen + ", put floor" + caches,
+                          Name("BM_TickOnScreen", size, {cold}),
+                          {Name("BM_TickOnScreenFloor", size, {cold})}, 3);
       }
     }
     for (const int bits : {32, 16}) {
