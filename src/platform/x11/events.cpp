@@ -1,10 +1,12 @@
 #include <X11/Xlib.h>
-// Only to see whether Xlib's output buffer holds requests; its min and max macros
-// would hide the standard ones.
+#include <X11/Xlib-xcb.h>
+// To see whether Xlib's output buffer holds requests, and to send them without the read
+// that XFlush makes after; its min and max macros would hide the standard ones.
 #include <X11/Xlibint.h>
 #undef min
 #undef max
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -42,13 +44,12 @@ platform::MessageQueue g_queue;
 
 // Reading the connection is a system call or two inside Xlib that almost always finds
 // nothing, since the server sends little but what our input brings. So the loop reads
-// it only when the wait saw bytes on it, or when the client may have taken some in
-// along the way: every reply read in a round trip moves the number of the last request
-// processed, and what XFlush or any other read brought in lies in Xlib's queue, which
-// costs no call to look at.
+// it only when the wait saw bytes on it, or when the client took some in along the way:
+// a round trip's reply, or what xcb reads whenever it finds bytes waiting as it writes.
+// Those lie in Xlib's or xcb's queue, where no wait would see them.
 struct ConnectionWatch {
   bool readable = true;  // the last wait saw the connection readable, or none has waited yet
-  unsigned long processed = 0;  // the last request processed as of the last read
+  std::uint64_t bytes_read = 0;  // what the client had read as of the loop's last read
 };
 ConnectionWatch g_watch;
 
@@ -278,6 +279,12 @@ void platform::PostMessage(const Message& message) {
   x11::WakeLoop();
 }
 
+// XFlush reads the connection after it writes, which almost always finds nothing; the
+// loop reads when there is something to read.
+void x11::SendRequests(Display* display) {
+  if (display->bufptr != display->buffer) _XSend(display, nullptr, 0);
+}
+
 void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }
 
 void x11::DropMessages(Window window) {
@@ -299,13 +306,6 @@ void Enqueue(const Message& message) {
   g_queue.Push(message);
 }
 
-// Requests still in Xlib's buffer go out before the wait. XFlush reads the connection
-// too, so it is called only when there is something to send: the back end flushes
-// what it draws itself.
-void SendRequests(Display* display) {
-  if (display->bufptr != display->buffer) XFlush(display);
-}
-
 void TranslateAndEnqueue(XEvent& event) {
   Message message;
   if (!Translate(event, message)) return;
@@ -319,10 +319,11 @@ void TranslateAndEnqueue(XEvent& event) {
 // Translating an event can make requests, and a round trip among them can bring more.
 void ReadArrivedEvents(Display* display) {
   for (;;) {
-    SendRequests(display);
-    if (g_watch.readable || LastKnownRequestProcessed(display) != g_watch.processed) {
+    x11::SendRequests(display);
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    if (g_watch.readable || xcb_total_read(connection) != g_watch.bytes_read) {
       XEventsQueued(display, QueuedAfterReading);
-      g_watch = ConnectionWatch{false, LastKnownRequestProcessed(display)};
+      g_watch = ConnectionWatch{false, xcb_total_read(connection)};
     }
     if (XEventsQueued(display, QueuedAlready) == 0) return;
     XEvent event;

@@ -334,7 +334,7 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
       shared->mark = g_fence.sent;
     }
     shared->busy = true;
-    XFlush(display);
+    x11::SendRequests(display);
     return SharedPut::kDone;
   }
   x11::ErrorTrap trap;

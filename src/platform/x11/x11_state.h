@@ -106,6 +106,8 @@ void ForgetDrawable(Drawable drawable);
 bool IsWatchedWindow(Window window);
 bool TranslateWatchedEvent(const XEvent& event, platform::Message& message);
 
+// Sends the requests in Xlib's buffer, without reading the connection.
+void SendRequests(Display* display);
 // Queues a WM_PAINT unless one is already waiting for the window.
 void QueuePaint(Window window);
 // What the loop does between messages for the windows: grabs that another client held,
