@@ -33,20 +33,20 @@ struct SharedImage {
 };
 
 // How the server says how far it has got without a message, which would wake us a
-// second time each tick: after each put a copy sets a one-pixel pixmap in a segment of
-// ours to the put's number (mod 256), taken from a row of 256 pixels whose values are
-// their columns. The server works through our requests in order, so a number seen
-// there means every put before it has been read. A server without shared pixmaps
-// sends a completion event for each put instead.
+// second time each tick: after each put a one-pixel put sets a one-pixel pixmap in a
+// segment of ours to the put's number (mod 256). The server works through our requests
+// in order, so a number seen there means every put before it has been read. A copy from
+// a pixmap of the numbers did the same at several times the server's cost. A server
+// without shared pixmaps sends a completion event for each put instead.
 struct Fence {
   bool tried = false;
   bool works = false;
   XShmSegmentInfo segment{};
   XImage* image = nullptr;  // the pixel, as it lies in the segment
   Pixmap pixel = 0;
-  Pixmap numbers = 0;
-  // Its own, so that neither it nor the windows' GC is validated anew for each copy: the
-  // server does that whenever a GC draws on another drawable than the last.
+  XImage* number = nullptr;  // the pixel that each fence puts, in our memory
+  // Its own, so that neither it nor the windows' GC is validated anew for each fence:
+  // the server does that whenever a GC draws on another drawable than the last.
   GC gc = nullptr;
   std::uint64_t sent = 0;  // the last number asked for
 };
@@ -79,7 +79,6 @@ void FreeFence() {
     {
       x11::ErrorTrap trap;  // a fence that failed may have none of these on the server
       if (g_fence.gc) XFreeGC(display, g_fence.gc);
-      if (g_fence.numbers) XFreePixmap(display, g_fence.numbers);
       if (g_fence.pixel) XFreePixmap(display, g_fence.pixel);
       XShmDetach(display, &g_fence.segment);
     }
@@ -87,7 +86,16 @@ void FreeFence() {
     XDestroyImage(g_fence.image);
     shmdt(g_fence.segment.shmaddr);
   }
+  if (g_fence.number) XDestroyImage(g_fence.number);
   g_fence = Fence{};
+}
+
+// Asks the server to set the pixel to the next number once it gets there.
+void PutFence() {
+  Fence& f = g_fence;
+  ++f.sent;
+  XPutPixel(f.number, 0, 0, static_cast<unsigned long>(f.sent & 0xFF));
+  XPutImage(x11::g_x.display, f.pixel, f.gc, f.number, 0, 0, 0, 0, 1, 1);
 }
 
 // Made at the first put; one round trip to learn whether the server takes it.
@@ -115,32 +123,21 @@ bool MakeFence() {
   }
   f.segment.shmaddr = f.image->data = static_cast<char*>(address);
   f.segment.readOnly = False;
-  XImage* row = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
-                             nullptr, 256, 1, 32, 0);
-  if (!row) return false;
-  row->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(row->bytes_per_line)));
-  if (!row->data) {
-    XDestroyImage(row);
-    return false;
-  }
-  for (int i = 0; i < 256; ++i) XPutPixel(row, i, 0, static_cast<unsigned long>(i));
+  f.number = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
+                          nullptr, 1, 1, 32, 0);
+  if (!f.number) return false;
+  f.number->data =
+      static_cast<char*>(std::calloc(1, static_cast<std::size_t>(f.number->bytes_per_line)));
+  if (!f.number->data) return false;
   x11::ErrorTrap trap;
   XShmAttach(x.display, &f.segment);
   f.pixel = XShmCreatePixmap(x.display, x.root, f.segment.shmaddr, &f.segment, 1, 1,
                              static_cast<unsigned>(x.depth));
-  f.numbers = XCreatePixmap(x.display, x.root, 256, 1, static_cast<unsigned>(x.depth));
-  x11::Target target;
-  target.root = x.root;
-  target.depth = x.depth;
-  GC gc = x11::TargetGc(target);
-  XPutImage(x.display, f.numbers, gc, row, 0, 0, 0, 0, 256, 1);
   f.gc = XCreateGC(x.display, f.pixel, 0, nullptr);
-  XSetGraphicsExposures(x.display, f.gc, False);
   // The segment starts as zeros: number 1 shows that the server writes into it.
-  f.sent = 1;
-  XCopyArea(x.display, f.numbers, f.pixel, f.gc, 1, 0, 1, 1, 0, 0);
+  f.sent = 0;
+  PutFence();
   const bool works = trap.Finish();
-  XDestroyImage(row);
   return works && XGetPixel(f.image, 0, 0) == 1;
 }
 
@@ -328,9 +325,7 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
     XShmPutImage(display, target.drawable, x11::TargetGc(target), shared->image, 0, 0, clip.x,
                  clip.y, width, height, fence ? False : True);
     if (fence) {
-      ++g_fence.sent;
-      XCopyArea(display, g_fence.numbers, g_fence.pixel, g_fence.gc,
-                static_cast<int>(g_fence.sent & 0xFF), 0, 1, 1, 0, 0);
+      PutFence();
       shared->mark = g_fence.sent;
     }
     shared->busy = true;
