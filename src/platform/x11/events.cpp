@@ -282,7 +282,10 @@ void platform::PostMessage(const Message& message) {
 // XFlush reads the connection after it writes, which almost always finds nothing; the
 // loop reads when there is something to read.
 void x11::SendRequests(Display* display) {
-  if (display->bufptr != display->buffer) _XSend(display, nullptr, 0);
+  if (display->bufptr == display->buffer) return;
+  LockDisplay(display);
+  _XSend(display, nullptr, 0);
+  UnlockDisplay(display);
 }
 
 void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }
