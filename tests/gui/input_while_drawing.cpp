@@ -5,8 +5,7 @@
 // connection. Then the window is drawn on: as xcb writes the drawing it finds the key
 // waiting and reads it in, so the connection is not readable any more when the loop
 // waits. The key must still come out of GetMessage, which would otherwise wait for
-// the next input. Ends with 0 when it does,
-// with 1 and a line on standard error when not.
+// the next input. Ends with 0 when it does, with 1 and a line on standard error when not.
 #include <X11/Xlib.h>
 #include <poll.h>
 

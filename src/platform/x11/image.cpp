@@ -134,8 +134,7 @@ bool MakeFence() {
   f.pixel = XShmCreatePixmap(x.display, x.root, f.segment.shmaddr, &f.segment, 1, 1,
                              static_cast<unsigned>(x.depth));
   f.gc = XCreateGC(x.display, f.pixel, 0, nullptr);
-  // The segment starts as zeros: number 1 shows that the server writes into it.
-  f.sent = 0;
+  // The segment starts as zeros: the first number, 1, shows that the server writes into it.
   PutFence();
   const bool works = trap.Finish();
   return works && XGetPixel(f.image, 0, 0) == 1;
