@@ -89,7 +89,26 @@ bool Application::Step(int timeout_ms) {
   if (due == nullptr) return false;
   platform::Message tick{0, platform::WM_TIMER, 0, 0};
   Deliver(tick, due);
+  RunAhead(due);
   return true;
+}
+
+// Each wake of the process costs about as much as a tick's drawing: where the display
+// holds requests, a timer's next ticks draw now and are shown at their times. Input still
+// comes first, and a modal form's drawing is never held behind them.
+void Application::RunAhead(Timer* timer) {
+  for (int ahead = 0; ahead < timer->TicksAhead(); ++ahead) {
+    const bool still_there = std::find(timers_.begin(), timers_.end(), timer) != timers_.end();
+    if (!still_there || !timer->Enabled() || !modal_.empty() || terminated_) return;
+    platform::Message message;
+    if (platform::GetMessage(message, 0)) {
+      Dispatch(message);
+      return;
+    }
+    if (!platform::HoldRequests(timer->Interval())) return;
+    platform::Message tick{0, platform::WM_TIMER, 0, 0};
+    Deliver(tick, timer, true);
+  }
 }
 
 void Application::Dispatch(platform::Message& message) {
@@ -118,7 +137,7 @@ bool Application::Blocked(const platform::Message& message) const {
   return message.window != modal_.back()->Handle();
 }
 
-void Application::Deliver(platform::Message& message, Timer* timer) {
+void Application::Deliver(platform::Message& message, Timer* timer, bool ahead) {
   try {
     bool handled = false;
     if (OnMessage) {
@@ -128,7 +147,11 @@ void Application::Deliver(platform::Message& message, Timer* timer) {
     }
     if (handled) return;
     if (timer != nullptr) {
-      timer->Fire();
+      if (ahead) {
+        timer->FireAhead();
+      } else {
+        timer->Fire();
+      }
       return;
     }
     const auto form = std::find_if(forms_.begin(), forms_.end(),

@@ -25,6 +25,10 @@ struct Connection {
   unsigned long black = 0;  // pixels of that visual
   unsigned long white = 0;
   bool shm = false;  // MIT-SHM works for us
+  // The SYNC extension's counter of the server's milliseconds, once looked for; 0 where
+  // the server has none.
+  bool server_time_known = false;
+  unsigned long server_time = 0;
   int shm_completion = 0;  // the event type that says the server is done with a put
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
