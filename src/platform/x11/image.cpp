@@ -51,9 +51,9 @@ struct Fence {
   std::uint64_t sent = 0;  // the last number asked for
 };
 
-// Two are enough for a put each tick however far away the server is; a third put while
-// both are busy goes the plain way.
-constexpr int kSharedImages = 2;
+// One for each tick that a wake draws, the due one and the two ahead of it: the server
+// is done with all three by the next wake. A put while all are busy goes the plain way.
+constexpr int kSharedImages = 3;
 
 // A larger rectangle, a whole-screen paint among them, goes in bands of at most this
 // many bytes (at 32 bits a pixel), so that no image of ours has to hold a whole screen.
