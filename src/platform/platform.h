@@ -178,12 +178,6 @@ LentPixels LendPixels(WindowHandle window, int x, int y, int width, int height);
 // Puts the lent pixels on the window, if they were lent for it.
 void ShowLentPixels(WindowHandle window);
 
-// Where the display can be asked to wait, asks it to carry out everything that this
-// program sends it from now on no sooner than milliseconds after it reaches this point,
-// and says so; false, with nothing held, where it cannot. A tick that runs ahead of its
-// time draws behind such a hold, so that its picture still shows at its own time.
-bool HoldRequests(int milliseconds);
-
 // Draws one line of text, transparent, with its cell's top-left corner at (x, y).
 void DrawText(WindowHandle window, const TextFont& font, int x, int y, std::string_view line);
 

@@ -52,9 +52,6 @@ TForm1::TForm1() : Form(BorderStyle::bsNone), muziek(*this) {
   Timer1.SetInterval(kTickMilliseconds);
   Timer1.SetEnabled(false);
   Timer1.OnTimer = [this] { Timer1Timer(); };
-  // A tick draws the sprite and looks at the music, which a tick or two early changes
-  // nothing for: the two after a due one can run with it, each shown at its own time.
-  Timer1.SetTicksAhead(2);
   OnShow = [this] { FormShow(); };
   OnPaint = [this] { FormPaint(); };
   OnClick = [this] { FormClick(); };

@@ -89,26 +89,7 @@ bool Application::Step(int timeout_ms) {
   if (due == nullptr) return false;
   platform::Message tick{0, platform::WM_TIMER, 0, 0};
   Deliver(tick, due);
-  RunAhead(due);
   return true;
-}
-
-// Each wake of the process costs about as much as a tick's drawing: where the display
-// holds requests, a timer's next ticks draw now and are shown at their times. Input still
-// comes first, and a modal form's drawing is never held behind them.
-void Application::RunAhead(Timer* timer) {
-  for (int ahead = 0; ahead < timer->TicksAhead(); ++ahead) {
-    const bool still_there = std::find(timers_.begin(), timers_.end(), timer) != timers_.end();
-    if (!still_there || !timer->Enabled() || !modal_.empty() || terminated_) return;
-    platform::Message message;
-    if (platform::GetMessage(message, 0)) {
-      Dispatch(message);
-      return;
-    }
-    if (!platform::HoldRequests(timer->Interval())) return;
-    platform::Message tick{0, platform::WM_TIMER, 0, 0};
-    Deliver(tick, timer, true);
-  }
 }
 
 void Application::Dispatch(platform::Message& message) {
@@ -137,7 +118,7 @@ bool Application::Blocked(const platform::Message& message) const {
   return message.window != modal_.back()->Handle();
 }
 
-void Application::Deliver(platform::Message& message, Timer* timer, bool ahead) {
+void Application::Deliver(platform::Message& message, Timer* timer) {
   try {
     bool handled = false;
     if (OnMessage) {
@@ -147,11 +128,7 @@ void Application::Deliver(platform::Message& message, Timer* timer, bool ahead) 
     }
     if (handled) return;
     if (timer != nullptr) {
-      if (ahead) {
-        timer->FireAhead();
-      } else {
-        timer->Fire();
-      }
+      timer->Fire();
       return;
     }
     const auto form = std::find_if(forms_.begin(), forms_.end(),

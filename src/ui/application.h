@@ -81,9 +81,7 @@ class Application {
   // next one.
   Timer* DueTimer(int& wait_ms) const;
   void Dispatch(platform::Message& message);
-  void Deliver(platform::Message& message, Timer* timer, bool ahead = false);
-  // The ticks of the timer that may run ahead of their time, right after its due one.
-  void RunAhead(Timer* timer);
+  void Deliver(platform::Message& message, Timer* timer);
   bool Blocked(const platform::Message& message) const;
 
   Form* main_form_ = nullptr;

@@ -25,9 +25,4 @@ void Timer::Fire() {
   if (OnTimer) OnTimer();
 }
 
-void Timer::FireAhead() {
-  due_ += interval_;
-  if (OnTimer) OnTimer();
-}
-
 }  // namespace zendrel

@@ -53,38 +53,7 @@ TEST_F(TimerTicks, StalledLoopDeliversOneTickNotTheMissedOnes) {
   EXPECT_EQ(ticks_, (std::vector<std::uint64_t>{500, 540}));
 }
 
-TEST_F(TimerTicks, TheTickAheadRunsWithTheDueOneWhereTheDisplayHolds) {
-  headless::SetHoldsRequests(true);
-  timer_.SetTicksAhead(1);
-  timer_.SetEnabled(true);
-  while (ticks_.size() < 6) Application::Instance().HandleMessage();
-  // Each pair is held for one interval at the display, so the second still shows 40 ms
-  // after the first; the next pair is due two intervals on.
-  EXPECT_EQ(ticks_, (std::vector<std::uint64_t>{40, 40, 120, 120, 200, 200}));
-  EXPECT_EQ(headless::RequestHolds(), (std::vector<int>{40, 40, 40}));
-}
-
-TEST_F(TimerTicks, NoTickRunsAheadWhereTheDisplayCannotHoldOrTheTimerStopped) {
-  timer_.SetTicksAhead(1);
-  timer_.SetEnabled(true);
-  while (ticks_.size() < 3) Application::Instance().HandleMessage();
-  EXPECT_EQ(ticks_, (std::vector<std::uint64_t>{40, 80, 120}));
-
-  headless::SetHoldsRequests(true);
-  timer_.OnTimer = [this] {
-    ticks_.push_back(platform::TickCount());
-    timer_.SetEnabled(false);
-  };
-  timer_.SetEnabled(true);
-  Application::Instance().HandleMessage();
-  EXPECT_EQ(ticks_.back(), 160u);
-  EXPECT_EQ(ticks_.size(), 4u);
-  EXPECT_TRUE(headless::RequestHolds().empty());
-}
-
-TEST_F(TimerTicks, InputThatCameDuringTheDueTickGoesBeforeTheTickAhead) {
-  headless::SetHoldsRequests(true);
-  timer_.SetTicksAhead(1);
+TEST_F(TimerTicks, InputThatCameDuringATickGoesBeforeTheNextTick) {
   std::vector<std::uint32_t> seen;
   Application::Instance().OnMessage = [&seen](platform::Message& message, bool&) {
     seen.push_back(message.message);
@@ -95,22 +64,9 @@ TEST_F(TimerTicks, InputThatCameDuringTheDueTickGoesBeforeTheTickAhead) {
   };
   timer_.SetEnabled(true);
   while (ticks_.size() < 3) Application::Instance().HandleMessage();
-  // The key ends the first step's running ahead; the next due tick brings its own.
   EXPECT_EQ(seen, (std::vector<std::uint32_t>{platform::WM_TIMER, platform::WM_KEYDOWN,
                                                platform::WM_TIMER, platform::WM_TIMER}));
-  EXPECT_EQ(ticks_, (std::vector<std::uint64_t>{40, 80, 80}));
-}
-
-TEST_F(TimerTicks, NoTickRunsAheadWhileAModalFormIsUp) {
-  headless::SetHoldsRequests(true);
-  timer_.SetTicksAhead(1);
-  Form dialog;
-  Application::Instance().PushModal(&dialog);
-  timer_.SetEnabled(true);
-  while (ticks_.size() < 2) Application::Instance().HandleMessage();
-  Application::Instance().PopModal();
-  EXPECT_EQ(ticks_, (std::vector<std::uint64_t>{40, 80}));
-  EXPECT_TRUE(headless::RequestHolds().empty());
+  EXPECT_EQ(ticks_, (std::vector<std::uint64_t>{40, 80, 120}));
 }
 
 }  // namespace

@@ -52,10 +52,6 @@ void SetDrawCost(int milliseconds);
 // set. Their fourth byte is kLentFourth.
 void SetLendsPixels(bool lends);
 constexpr std::uint8_t kLentFourth = 0xC3;
-// Whether the display takes HoldRequests, which it does not unless set; what it draws
-// still lands at once. The holds asked for, in milliseconds, in order.
-void SetHoldsRequests(bool holds);
-const std::vector<int>& RequestHolds();
 
 // The MIDI sequencer: every piece lasts this long on the clock (64 s unless set).
 void SetMusicLength(std::uint64_t milliseconds);

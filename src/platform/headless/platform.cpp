@@ -57,8 +57,6 @@ struct Machine {
   std::uint64_t now = 0;
   int draw_cost = 0;
   bool lends = true;
-  bool holds = false;
-  std::vector<int> held;
   struct {
     platform::WindowHandle window = 0;
     int x = 0, y = 0, width = 0, height = 0;
@@ -188,8 +186,6 @@ void headless::SetPasswordChangeService(bool available, bool needs_parent_window
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
 void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
 void headless::SetLendsPixels(bool lends) { M().lends = lends; }
-void headless::SetHoldsRequests(bool holds) { M().holds = holds; }
-const std::vector<int>& headless::RequestHolds() { return M().held; }
 void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = milliseconds; }
 void headless::SetMciOpenError(std::uint32_t error) { M().open_error = error; }
 void headless::SetMciPlayError(std::uint32_t error) { M().play_error = error; }
@@ -390,12 +386,6 @@ platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int
   lent.height = height;
   return LentPixels{reinterpret_cast<std::uint8_t*>(lent.pixels.data()),
                     4 * static_cast<std::ptrdiff_t>(width), headless::kLentFourth};
-}
-
-bool platform::HoldRequests(int milliseconds) {
-  if (!M().holds) return false;
-  M().held.push_back(milliseconds);
-  return true;
 }
 
 void platform::ShowLentPixels(WindowHandle window) {

@@ -164,7 +164,4 @@ void platform::ShowLentPixels(WindowHandle handle) {
   SetDibRows(dc.get(), g_lent.x, g_lent.y, g_lent.width, g_lent.height, 32, g_lent.pixels.data());
 }
 
-// GDI draws at once and has nothing to wait with.
-bool platform::HoldRequests(int) { return false; }
-
 }  // namespace zendrel

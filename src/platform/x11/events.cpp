@@ -1,12 +1,5 @@
 #include <X11/Xlib.h>
-#include <X11/Xlib-xcb.h>
-// To see whether Xlib's output buffer holds requests, and to send them without the read
-// that XFlush makes after; its min and max macros would hide the standard ones.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
 #include <X11/Xutil.h>
-#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -41,17 +34,6 @@ constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 
 platform::MessageQueue g_queue;
-
-// Reading the connection is a system call or two inside Xlib that almost always finds
-// nothing, since the server sends little but what our input brings. So the loop reads
-// it only when the wait saw bytes on it, or when the client took some in along the way:
-// a round trip's reply, or what xcb reads whenever it finds bytes waiting as it writes.
-// Those lie in Xlib's or xcb's queue, where no wait would see them.
-struct ConnectionWatch {
-  bool readable = true;  // the last wait saw the connection readable, or none has waited yet
-  std::uint64_t bytes_read = 0;  // what the client had read as of the loop's last read
-};
-ConnectionWatch g_watch;
 
 // Messages posted from any thread, and the pipe that wakes the loop's wait for them.
 struct Posted {
@@ -255,7 +237,6 @@ bool Translate(XEvent& event, Message& message) {
 
 void x11::ReleaseMessages() {
   g_queue.Clear();
-  g_watch = ConnectionWatch{};
   std::lock_guard<std::mutex> hold(g_posted.lock);
   g_posted.messages.clear();
 }
@@ -277,15 +258,6 @@ void platform::PostMessage(const Message& message) {
     g_posted.messages.push_back(message);
   }
   x11::WakeLoop();
-}
-
-// XFlush reads the connection after it writes, which almost always finds nothing; the
-// loop reads when there is something to read.
-void x11::SendRequests(Display* display) {
-  if (display->bufptr == display->buffer) return;
-  LockDisplay(display);
-  _XSend(display, nullptr, 0);
-  UnlockDisplay(display);
 }
 
 void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }
@@ -319,16 +291,11 @@ void TranslateAndEnqueue(XEvent& event) {
   if (typed != 0) Enqueue(Message{message.window, platform::WM_CHAR, typed, message.lparam});
 }
 
-// Translating an event can make requests, and a round trip among them can bring more.
+// XPending sends what we asked for and reads what has arrived, also what a round trip
+// left in Xlib's queue, where no wait on the connection would see it. Translating an
+// event can make requests, and a round trip among them can bring more.
 void ReadArrivedEvents(Display* display) {
-  for (;;) {
-    x11::SendRequests(display);
-    xcb_connection_t* connection = XGetXCBConnection(display);
-    if (g_watch.readable || xcb_total_read(connection) != g_watch.bytes_read) {
-      XEventsQueued(display, QueuedAfterReading);
-      g_watch = ConnectionWatch{false, xcb_total_read(connection)};
-    }
-    if (XEventsQueued(display, QueuedAlready) == 0) return;
+  while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     TranslateAndEnqueue(event);
@@ -361,7 +328,6 @@ bool platform::GetMessage(Message& message, int timeout_ms) {
     // A failed wait, a signal's among them, says nothing about the connection.
     const int woken = poll(sources, 2, wait);
     pipe_readable = woken > 0 && sources[0].revents != 0;
-    g_watch.readable = woken < 0 || sources[1].revents != 0;
   }
 }
 

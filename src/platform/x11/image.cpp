@@ -328,7 +328,7 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
       shared->mark = g_fence.sent;
     }
     shared->busy = true;
-    x11::SendRequests(display);
+    XFlush(display);
     return SharedPut::kDone;
   }
   x11::ErrorTrap trap;

@@ -25,10 +25,6 @@ struct Connection {
   unsigned long black = 0;  // pixels of that visual
   unsigned long white = 0;
   bool shm = false;  // MIT-SHM works for us
-  // The SYNC extension's counter of the server's milliseconds, once looked for; 0 where
-  // the server has none.
-  bool server_time_known = false;
-  unsigned long server_time = 0;
   int shm_completion = 0;  // the event type that says the server is done with a put
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
@@ -110,8 +106,6 @@ void ForgetDrawable(Drawable drawable);
 bool IsWatchedWindow(Window window);
 bool TranslateWatchedEvent(const XEvent& event, platform::Message& message);
 
-// Sends the requests in Xlib's buffer, without reading the connection.
-void SendRequests(Display* display);
 // Queues a WM_PAINT unless one is already waiting for the window.
 void QueuePaint(Window window);
 // What the loop does between messages for the windows: grabs that another client held,
