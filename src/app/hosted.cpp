@@ -4,20 +4,15 @@
 #include <cstdio>
 #include <exception>
 
-#include "saver/music.h"
-#include "saver/sprite.h"
+#include "saver/animation.h"
 #include "scene/scene.h"
 #include "ui/application.h"
 #include "ui/exception.h"
 #include "ui/form.h"
-#include "ui/media_player.h"
-#include "ui/timer.h"
 
 namespace zendrel {
 
 namespace {
-
-constexpr int kTickMilliseconds = 40;
 
 // Decimal, or hexadecimal after "0x", in 32 bits and not 0.
 platform::WindowHandle ParseWindowId(const std::string& text) {
@@ -44,77 +39,53 @@ platform::WindowHandle ParseWindowId(const std::string& text) {
   return value;
 }
 
-// The hosted run: a hidden form of ours that owns the player and the timer (the
-// player's notifications come to a window of ours), and the host's messages.
+// The hosted run: a hidden form of ours that owns the animation (the player's
+// notifications come to a window of ours), and the host's messages.
 class THostedSaver : public Form {
  public:
-  THostedSaver() : muziek(*this) {
-    SetCaption("Zendrel Saver");
-    Timer1.SetInterval(kTickMilliseconds);
-    Timer1.SetEnabled(false);
-    Timer1.OnTimer = [this] { Timer1Timer(); };
-    muziek.OnNotify = [this] { RestartMusic(muziek); };
-  }
-  ~THostedSaver() override {
-    SetTileSink(nullptr);
-    Application::Instance().OnMessage = nullptr;
-  }
+  THostedSaver() : animation(this) { SetCaption("Zendrel Saver"); }
+  ~THostedSaver() override { Application::Instance().OnMessage = nullptr; }
 
   // The same steps as the saver window's show, without its input, cursor or bounds.
   void Start(platform::WindowHandle host, int width, int height) {
     host_ = host;
     try {
-      SetUpMusic(muziek);
+      animation.SetUpMusic();
     } catch (const std::exception& error) {
       // The daemon shows no box of ours: say it, and let the picture run on.
       std::fprintf(stderr, "zendrel-saver: %s\n", error.what());
     }
-    FitTo(width, height);
-    StartSprite();
-    SetTileSink([this](const Bitmap& tile, int x, int y,
-                       const Rect& changed) { DrawBitmapPart(host_, x, y, tile, changed); },
-                WindowLender(host_));
+    animation.SetTarget(host_);
+    animation.Start(width, height);
     Application::Instance().OnMessage = [this](platform::Message& message, bool& handled) {
       if (message.window != host_ || message.window == 0) return;
       handled = true;
       HostMessage(message);
     };
     platform::InvalidateWindow(host_);
-    Timer1.SetEnabled(true);
+    animation.Timer1.SetEnabled(true);
   }
 
   void Stop() {
-    StopMusic(muziek);
-    Timer1.SetEnabled(false);
-    SetTileSink(nullptr);
+    animation.StopMusic();
+    animation.Timer1.SetEnabled(false);
+    animation.SetTarget(0);
     Application::Instance().OnMessage = nullptr;
   }
 
-  Timer Timer1;
-  MediaPlayer muziek;
+  Animation animation;
 
  private:
-  void Timer1Timer() {
-    CheckMusic(muziek);
-    StepSprite(true);
-  }
-
-  void FitTo(int width, int height) {
-    ScreenWidth = width;
-    ScreenHeight = height;
-    FitSceneToScreen();
-  }
-
   void HostMessage(const platform::Message& message) {
     switch (message.message) {
       case platform::WM_PAINT:
-        platform::DrawBitmap(host_, 0, 0, RowsOf(*ScreenBackground));
+        animation.Paint();
         break;
       case platform::WM_SIZE: {
         const int width = platform::LowWord(message.lparam);
         const int height = platform::HighWord(message.lparam);
         if (width <= 0 || height <= 0 || (width == ScreenWidth && height == ScreenHeight)) break;
-        FitTo(width, height);
+        animation.Resize(width, height);
         platform::InvalidateWindow(host_);
         break;
       }

@@ -5,6 +5,7 @@
 
 #include "app/run_mode.h"
 #include "platform/platform.h"
+#include "saver/animation.h"
 #include "saver/sprite.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
@@ -37,13 +38,10 @@ int PreviewSupersampling(int preview_width, int preview_height, platform::Screen
   return factor;
 }
 
-int SetUpPreviewScene(int preview_width, int preview_height) {
+int SetUpPreviewScene(Animation& animation, int preview_width, int preview_height) {
   const int factor =
       PreviewSupersampling(preview_width, preview_height, platform::GetScreenSize());
-  ScreenWidth = factor * preview_width;
-  ScreenHeight = factor * preview_height;
-  FitSceneToScreen();
-  StartSprite();
+  animation.Start(factor * preview_width, factor * preview_height);
   return factor;
 }
 
@@ -78,7 +76,8 @@ int RunPreview(const std::string& window_argument) {
   const int preview_height = rect.bottom - rect.top + 1;
 
   Bitmap work;
-  const int supersampling = SetUpPreviewScene(preview_width, preview_height);
+  Animation animation;
+  const int supersampling = SetUpPreviewScene(animation, preview_width, preview_height);
   while (platform::IsWindowVisible(window) && !platform::EndRequested()) {
     ComposePreviewFrame(work, supersampling);
     if (platform::IsWindowVisible(window)) platform::DrawBitmap(window, 0, 0, RowsOf(work));

@@ -7,6 +7,8 @@
 
 namespace zendrel {
 
+class Animation;
+
 // Draws the antialiased animation into the preview window that the argument names,
 // until that window is hidden or gone. Returns the exit code.
 int RunPreview(const std::string& window_argument);
@@ -20,9 +22,9 @@ platform::WindowHandle PreviewWindow(const std::string& window_argument);
 // A preview larger than the screen gets 1, a scene of its own size.
 int PreviewSupersampling(int preview_width, int preview_height, platform::ScreenSize screen);
 
-// Refits the scene to a preview rectangle of PreviewWidth x PreviewHeight times the
-// supersampling on the current screen, and starts the sprite. Returns that factor.
-int SetUpPreviewScene(int preview_width, int preview_height);
+// Starts the animation on a scene of the preview's size times the supersampling on the
+// current screen. Returns that factor.
+int SetUpPreviewScene(Animation& animation, int preview_width, int preview_height);
 
 // One frame: the scene at the supersampled size with the sprite two steps on, halved
 // into work (once for a factor of 2, twice for 4), which ends at the preview's size.

@@ -5,8 +5,6 @@
 
 #include "dialogs/info_screen.h"
 #include "dialogs/password_prompt.h"
-#include "saver/music.h"
-#include "saver/sprite.h"
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "ui/application.h"
@@ -19,7 +17,6 @@ platform::Point StartCursorPos;
 
 namespace {
 
-constexpr int kTickMilliseconds = 40;
 constexpr int kMouseSlack = 5;
 
 bool AsksToClose(const platform::Message& message) {
@@ -43,33 +40,30 @@ bool AsksToClose(const platform::Message& message) {
 
 }  // namespace
 
-TForm1::TForm1() : Form(BorderStyle::bsNone), muziek(*this) {
+TForm1::TForm1()
+    : Form(BorderStyle::bsNone),
+      animation(this),
+      Timer1(animation.Timer1),
+      muziek(*animation.muziek) {
   SetCaption("Form1");
   // Maximised from the start, so that it covers the screen even when a show fails
   // before it sets the bounds.
   const platform::ScreenSize screen = platform::GetScreenSize();
   SetBounds(0, 0, screen.width, screen.height);
-  Timer1.SetInterval(kTickMilliseconds);
-  Timer1.SetEnabled(false);
-  Timer1.OnTimer = [this] { Timer1Timer(); };
   OnShow = [this] { FormShow(); };
   OnPaint = [this] { FormPaint(); };
   OnClick = [this] { FormClick(); };
   OnClose = [this](CloseAction& action) { FormClose(action); };
   OnHide = [this] { FormHide(); };
-  muziek.OnNotify = [this] { muziekNotify(); };
-  SetTileSink([this](const Bitmap& tile, int x, int y,
-                     const Rect& changed) { DrawPart(x, y, tile, changed); },
-              WindowLender(Handle()));
+  OnDisplayChange = [this](int width, int height) { FormDisplayChange(width, height); };
+  animation.SetTarget(Handle());
 }
 
-TForm1::~TForm1() { SetTileSink(nullptr); }
-
 void TForm1::FormShow() {
-  SetUpMusic(muziek);
+  animation.SetUpMusic();
   const platform::ScreenSize screen = platform::GetScreenSize();
   SetBounds(0, 0, screen.width, screen.height);
-  StartSprite();
+  animation.Start(screen.width, screen.height);
   StartCursorPos = platform::GetCursorPos();
   Application::Instance().OnMessage = [this](platform::Message& message, bool& handled) {
     AppMessageHook(message, handled);
@@ -78,14 +72,16 @@ void TForm1::FormShow() {
   Timer1.SetEnabled(true);
 }
 
-void TForm1::FormPaint() { Draw(0, 0, *ScreenBackground); }
+void TForm1::FormPaint() { animation.Paint(); }
 
-void TForm1::Timer1Timer() {
-  CheckMusic(muziek);
-  StepSprite(true);
+// The screen changed its size under the saver: it covers the new screen, its picture
+// refitted, while the sprite goes on.
+void TForm1::FormDisplayChange(int width, int height) {
+  if (!Visible() || width <= 0 || height <= 0) return;
+  SetBounds(0, 0, width, height);
+  animation.Resize(width, height);
+  Invalidate();
 }
-
-void TForm1::muziekNotify() { RestartMusic(muziek); }
 
 void TForm1::AppMessageHook(platform::Message& message, bool& handled) {
   // The cursor shape is never changed from the default here, so nothing to reset.
@@ -127,7 +123,7 @@ void TForm1::FormClose(CloseAction&) {
 }
 
 void TForm1::FormHide() {
-  StopMusic(muziek);
+  animation.StopMusic();
   Application::Instance().OnMessage = nullptr;
   Timer1.SetEnabled(false);
   platform::ShowCursor(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "saver/animation.h"
 #include "ui/form.h"
 #include "ui/media_player.h"
 #include "ui/timer.h"
@@ -11,19 +12,19 @@ namespace zendrel {
 class TForm1 : public Form {
  public:
   TForm1();
-  ~TForm1() override;
 
   void FormShow();
   void FormPaint();
-  void Timer1Timer();
   void FormClick();
   void FormClose(CloseAction& action);
   void FormHide();
+  void FormDisplayChange(int width, int height);
   void AppMessageHook(platform::Message& message, bool& handled);
-  void muziekNotify();
 
-  Timer Timer1;
-  MediaPlayer muziek;
+  // Its tick, Timer1Timer, and its music's muziekNotify are the animation's.
+  Animation animation;
+  Timer& Timer1;
+  MediaPlayer& muziek;
 };
 
 extern TForm1* Form1;

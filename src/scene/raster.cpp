@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "scene/row_kernels.h"
 #include "ui/canvas.h"
 
 namespace zendrel {
@@ -14,6 +13,23 @@ namespace {
 void MakeTrueColor(Bitmap& sprite, Bitmap& target) {
   sprite.SetPixelFormat(PixelFormat::pf24bit);
   target.SetPixelFormat(PixelFormat::pf24bit);
+}
+
+// A pure-grey sprite pixel multiplies the target pixel by its value / 255 (rounding
+// down); any other colour covers it.
+void BlendPixel(const std::uint8_t* s, std::uint8_t* t) {
+  const std::uint8_t b = s[0], g = s[1], r = s[2];
+  if (g == r && g == b) {
+    for (int c = 0; c < 3; ++c) t[c] = static_cast<std::uint8_t>(t[c] * g / 255);
+  } else {
+    t[0] = b;
+    t[1] = g;
+    t[2] = r;
+  }
+}
+
+void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
+  for (int j = 0; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
 }
 
 }  // namespace
@@ -50,20 +66,16 @@ void BlendSprite(Bitmap& sprite, int x, int y, Bitmap& target) {
 }
 
 void BlendSpriteClipped(Bitmap& sprite, int x, int y, Bitmap& target) {
-  BlendSpritePart(sprite, Rect{0, 0, sprite.Width(), sprite.Height()}, x, y, target);
-}
-
-void BlendSpritePart(Bitmap& source, const Rect& part, int x, int y, Bitmap& target) {
-  MakeTrueColor(source, target);
-  // Columns and rows of part, counted from its corner, that lie in source and in target.
-  const int first = std::max({0, -part.left, -x});
-  const int last = std::min({part.Width(), source.Width() - part.left, target.Width() - x});
-  const int top = std::max({0, -part.top, -y});
-  const int bottom = std::min({part.Height(), source.Height() - part.top, target.Height() - y});
+  MakeTrueColor(sprite, target);
+  // Columns and rows of the sprite that lie in the target.
+  const int first = std::max(0, -x);
+  const int last = std::min(sprite.Width(), target.Width() - x);
+  const int top = std::max(0, -y);
+  const int bottom = std::min(sprite.Height(), target.Height() - y);
   if (first >= last) return;
   for (int i = top; i < bottom; ++i) {
-    BlendRow(source.ScanLine(part.top + i) + 3 * (part.left + first),
-             target.ScanLine(y + i) + 3 * (x + first), last - first);
+    BlendRow(sprite.ScanLine(i) + 3 * first, target.ScanLine(y + i) + 3 * (x + first),
+             last - first);
   }
 }
 

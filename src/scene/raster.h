@@ -17,11 +17,6 @@ void BlendSprite(Bitmap& sprite, int x, int y, Bitmap& target);
 // The same blend at any position; sprite pixels outside target are skipped.
 void BlendSpriteClipped(Bitmap& sprite, int x, int y, Bitmap& target);
 
-// Blends, clipped like BlendSpriteClipped, what CopyFromCanvas would put into a bitmap
-// of part's size from source's rectangle part, without making that copy. Pixels of part
-// outside source would be white, which is grey 255 and leaves the target as it is.
-void BlendSpritePart(Bitmap& source, const Rect& part, int x, int y, Bitmap& target);
-
 // Fills the whole of bitmap from source's rectangle at (x, y) of bitmap's size.
 void CopyFromCanvas(Bitmap& bitmap, int x, int y, const Bitmap& source);
 

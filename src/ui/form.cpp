@@ -23,12 +23,6 @@ platform::PixelRows RowsOf(const Bitmap& bitmap) {
                              bitmap.Width(), bitmap.Height()};
 }
 
-platform::PixelRows RowsOf(const Bitmap& bitmap, const Rect& part) {
-  if (part.Width() <= 0 || part.Height() <= 0) return platform::PixelRows{};
-  return platform::PixelRows{bitmap.ScanLine(part.top) + 3 * part.left, bitmap.Stride(),
-                             part.Width(), part.Height()};
-}
-
 Form::Form(BorderStyle border) {
   platform::WindowSetup setup;
   setup.style = border == BorderStyle::bsNone ? platform::WindowStyle::kFullScreen
@@ -117,15 +111,6 @@ void Form::Draw(int x, int y, const Bitmap& bitmap) {
   platform::DrawBitmap(handle_, x, y, RowsOf(bitmap));
 }
 
-void DrawBitmapPart(platform::WindowHandle window, int x, int y, const Bitmap& bitmap,
-                    const Rect& part) {
-  platform::DrawBitmap(window, x + part.left, y + part.top, RowsOf(bitmap, part));
-}
-
-void Form::DrawPart(int x, int y, const Bitmap& bitmap, const Rect& part) {
-  DrawBitmapPart(handle_, x, y, bitmap, part);
-}
-
 void Form::Paint() {
   platform::BeginPaint(handle_);
   try {
@@ -169,6 +154,11 @@ void Form::Dispatch(const platform::Message& message) {
       return;
     case platform::WM_KEYDOWN:
       if (OnKeyDown) OnKeyDown(message.wparam);
+      return;
+    case platform::WM_DISPLAYCHANGE:
+      if (OnDisplayChange) {
+        OnDisplayChange(platform::LowWord(message.lparam), platform::HighWord(message.lparam));
+      }
       return;
     case platform::MM_MCINOTIFY:
       for (MediaPlayer* player : players_) {

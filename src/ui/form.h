@@ -58,8 +58,6 @@ class Form {
   void Invalidate();
   // Draws a bitmap on the window, clipped to it.
   void Draw(int x, int y, const Bitmap& bitmap);
-  // Draws only a part of the bitmap, which lands where it would with the whole.
-  void DrawPart(int x, int y, const Bitmap& bitmap, const Rect& part);
 
   std::function<void()> OnShow;
   std::function<void()> OnPaint;
@@ -68,6 +66,8 @@ class Form {
   std::function<void()> OnHide;
   std::function<void(int x, int y)> OnMouseMove;
   std::function<void(std::uintptr_t key)> OnKeyDown;
+  // The screen has a new size in pixels.
+  std::function<void(int width, int height)> OnDisplayChange;
 
   // For the application's loop.
   virtual void Dispatch(const platform::Message& message);
@@ -98,10 +98,5 @@ class Form {
 };
 
 platform::PixelRows RowsOf(const Bitmap& bitmap);
-// The rows of a part of the bitmap, which must lie inside it.
-platform::PixelRows RowsOf(const Bitmap& bitmap, const Rect& part);
-// Draws a part of the bitmap on a window where it lies when the whole is drawn at (x, y).
-void DrawBitmapPart(platform::WindowHandle window, int x, int y, const Bitmap& bitmap,
-                    const Rect& part);
 
 }  // namespace zendrel

@@ -170,7 +170,6 @@ TEST_F(HostedRun, DrawsIntoTheHostAtItsSizeUntilToldToEnd) {
   headless::ScheduleAction(999, [&] {
     music = headless::MusicPlaying();
     background = *ScreenBackground;
-    ComposeSpriteTile();  // a tick composes only what it draws
     tile = *SpriteTile;
     tile_x = SpriteX - kTileMargin;
     tile_y = SpriteY - kTileMargin;

@@ -5,7 +5,6 @@
 #include "fixtures.h"
 #include "platform/headless/headless.h"
 #include "scene/raster.h"
-#include "scene/row_kernels.h"
 
 namespace zendrel {
 namespace {
@@ -124,31 +123,22 @@ TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
   }
 }
 
-// A ground row with one pixel that is nearly grey, or has some channels of 254, at every
-// column: a vector that ends inside that pixel must not take it for ground.
-TEST(BlendRow, NearGreyPixelInTheGroundIsCopiedOnEveryKernelAndColumn) {
+// A ground row with one pixel that is nearly grey, or has some channels of 254: that
+// pixel is a colour and covers, the ground darkens.
+TEST(BlendSprite, NearGreyPixelInTheGroundIsCopied) {
   constexpr std::uint8_t kBelow = 200;
   const Rgb near_greys[] = {{254, 254, 253}, {253, 254, 254}, {254, 10, 10}, {254, 254, 0}};
-  std::vector<int> widths;
-  for (int width = 1; width <= 70; ++width) widths.push_back(width);
-  widths.push_back(141);
-  for (const RowKernel kernel : AvailableRowKernels()) {
-    for (const int width : widths) {
-      for (const Rgb odd : near_greys) {
-        for (int column = 0; column < width; ++column) {
-          std::vector<std::uint8_t> sprite(3 * width, 254), target(3 * width, kBelow);
-          sprite[3 * column] = odd.b;
-          sprite[3 * column + 1] = odd.g;
-          sprite[3 * column + 2] = odd.r;
-          BlendRowWith(kernel, sprite.data(), target.data(), width);
-          for (int x = 0; x < width; ++x) {
-            const Rgb got{target[3 * x + 2], target[3 * x + 1], target[3 * x]};
-            // 200 * 254 div 255 is 199.
-            const Rgb want = x == column ? odd : Rgb{199, 199, 199};
-            ASSERT_EQ(got, want) << "kernel " << static_cast<int>(kernel) << ", width " << width
-                                 << ", odd pixel at " << column << ", pixel " << x;
-          }
-        }
+  constexpr int kWidth = 9;
+  for (const Rgb odd : near_greys) {
+    for (int column = 0; column < kWidth; ++column) {
+      Bitmap sprite = Filled(kWidth, 1, Rgb{254, 254, 254});
+      test::SetPixel(sprite, column, 0, odd);
+      Bitmap target = Filled(kWidth, 1, Rgb{kBelow, kBelow, kBelow});
+      BlendSprite(sprite, 0, 0, target);
+      for (int x = 0; x < kWidth; ++x) {
+        // 200 * 254 div 255 is 199.
+        const Rgb want = x == column ? odd : Rgb{199, 199, 199};
+        ASSERT_EQ(target.Pixel(x, 0), want) << "odd pixel at " << column << ", pixel " << x;
       }
     }
   }
@@ -171,45 +161,6 @@ TEST(BlendSprite, ClippedPathMatchesTheUnclippedInsideAndTouchesNothingOutside) 
   Bitmap untouched = Filled(4, 2, Rgb{200, 200, 200});
   BlendSpriteClipped(sprite, 10, -5, untouched);
   EXPECT_TRUE(test::SamePixels(untouched, Filled(4, 2, Rgb{200, 200, 200})));
-}
-
-// Blending a part of a strip equals copying that part out first and blending the copy,
-// wherever the part and the target reach: the copy's pixels outside the strip are white.
-TEST(BlendSpritePart, EqualsBlendingACopyOfThePart) {
-  Bitmap strip(40, 6);
-  for (int y = 0; y < 6; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      const auto v = static_cast<std::uint8_t>(x * 13 + y * 7);
-      std::uint8_t* p = strip.ScanLine(y) + 3 * x;
-      p[0] = p[1] = v;
-      p[2] = (x + y) % 3 == 0 ? std::uint8_t(v ^ 1) : v;  // one pixel in three coloured
-    }
-  }
-  const struct {
-    const char* what;
-    Rect part;
-    int x, y;
-  } cases[] = {
-      {"inside both", {5, 1, 25, 5}, 2, 1},
-      {"past the strip's right end", {30, 0, 48, 6}, 1, 0},
-      {"past the strip's bottom", {3, 2, 21, 9}, 0, 2},
-      {"before the strip's left end", {-4, 0, 20, 6}, 3, 1},
-      {"across the target's corner", {0, 0, 30, 6}, -5, 4},
-      {"beyond the target", {0, 0, 30, 6}, 40, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bitmap expected(36, 8);
-    for (int y = 0; y < 8; ++y) {
-      for (int i = 0; i < 3 * 36; ++i) expected.ScanLine(y)[i] = static_cast<std::uint8_t>(40 + y * 20 + i);
-    }
-    Bitmap target = expected;
-    Bitmap copy(c.part.Width(), c.part.Height());
-    CopyFromCanvas(copy, c.part.left, c.part.top, strip);
-    BlendSpriteClipped(copy, c.x, c.y, expected);
-    BlendSpritePart(strip, c.part, c.x, c.y, target);
-    EXPECT_TRUE(test::SamePixels(target, expected));
-  }
 }
 
 TEST(CopyFromCanvas, CopiesTheRectangleOfTheTargetsSize) {

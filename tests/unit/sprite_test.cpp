@@ -363,7 +363,7 @@ TEST_F(StepAgainstItsSteps, TileIsWhatTheStepsOneAfterAnotherLeave) {
 
 TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {
   int calls = 0, at_x = 0, at_y = 0;
-  SetTileSink([&](const Bitmap& tile, int x, int y, const Rect&) {
+  SetTileSink([&](const Bitmap& tile, int x, int y) {
     ++calls;
     at_x = x;
     at_y = y;
@@ -377,119 +377,6 @@ TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {
   EXPECT_EQ(at_x, SpriteX - 25);
   EXPECT_EQ(at_y, SpriteY - 25);
 }
-
-// Copies a part of the tile onto the screen where it lies with the whole tile, clipped;
-// returns the pixels copied. Without copy, only counts them.
-long long DrawTilePart(Bitmap& screen, int x, int y, const Bitmap& tile, const Rect& part,
-                       bool copy = true) {
-  const int left = std::max(x + part.left, 0);
-  const int right = std::min(x + part.right, screen.Width());
-  const int top = std::max(y + part.top, 0);
-  const int bottom = std::min(y + part.bottom, screen.Height());
-  if (left >= right || top >= bottom) return 0;
-  for (int row = top; copy && row < bottom; ++row) {
-    std::memcpy(screen.ScanLine(row) + 3 * left, tile.ScanLine(row - y) + 3 * (left - x),
-                3 * static_cast<std::size_t>(right - left));
-  }
-  return static_cast<long long>(right - left) * (bottom - top);
-}
-
-std::size_t HashOf(const Bitmap& screen) {
-  std::size_t hash = 0;
-  for (int y = 0; y < screen.Height(); ++y) {
-    const auto* row = reinterpret_cast<const char*>(screen.ScanLine(y));
-    hash = hash * 31 + std::hash<std::string_view>{}(std::string_view(row, 3 * screen.Width()));
-  }
-  return hash;
-}
-
-// With draw, only the changed part is composed and drawn, into the tile for the sink or
-// straight into 32-bit pixels lent for the screen. Over many laps, through the foreground
-// and past every edge, and after the saver starts again on a fresh screen, the screen
-// stays the one that whole tiles, composed without draw, leave.
-class SpriteDrawing : public Sprite, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(SpriteDrawing, OnlyTheChangedPartLeavesTheScreenOfWholeTiles) {
-  constexpr int kSteps = 1500;
-  constexpr std::uint8_t kFourth = 0x5A;
-  const auto checked = [](int step, bool new_lap) { return step % 50 == 0 || new_lap; };
-  Bitmap parts;
-  long long drawn = 0, tile_pixels = 0, lends = 0, fourth_faults = 0;
-  const long long tile_area = static_cast<long long>(SpriteTile->Width()) * SpriteTile->Height();
-  // Lent pixels start as zeros, so that any the step leaves unwritten shows.
-  std::vector<std::uint8_t> lent;
-  Rect lent_at{};
-  PixelLender lender;
-  if (GetParam()) {
-    lender.lend = [&](int x, int y, int width, int height) {
-      EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= parts.Width() && y + height <= parts.Height())
-          << x << ", " << y << ", " << width << " x " << height;
-      lent.assign(4 * static_cast<std::size_t>(width) * height, 0);
-      lent_at = Rect{x, y, x + width, y + height};
-      ++lends;
-      return platform::LentPixels{lent.data(), 4 * static_cast<std::ptrdiff_t>(width), kFourth};
-    };
-    lender.show = [&] {
-      for (int r = 0; r < lent_at.Height(); ++r) {
-        for (int i = 0; i < lent_at.Width(); ++i) {
-          const std::uint8_t* from = &lent[4 * (static_cast<std::size_t>(r) * lent_at.Width() + i)];
-          std::memcpy(parts.ScanLine(lent_at.top + r) + 3 * (lent_at.left + i), from, 3);
-          fourth_faults += from[3] != kFourth;
-        }
-      }
-      tile_pixels += tile_area;
-      drawn += static_cast<long long>(lent_at.Width()) * lent_at.Height();
-    };
-  }
-  SetTileSink(
-      [&](const Bitmap& tile, int x, int y, const Rect& changed) {
-        ASSERT_GE(changed.left, 0);
-        ASSERT_GE(changed.top, 0);
-        ASSERT_LE(changed.right, tile.Width());
-        ASSERT_LE(changed.bottom, tile.Height());
-        tile_pixels += DrawTilePart(parts, x, y, tile, Rect{0, 0, tile.Width(), tile.Height()}, false);
-        drawn += DrawTilePart(parts, x, y, tile, changed);
-      },
-      lender);
-  int laps = 0;
-  for (int show = 0; show < 2; ++show) {
-    const std::uint32_t seed = RandSeed;
-    Bitmap whole = *ScreenBackground;
-    std::vector<std::size_t> whole_hashes;
-    StartSprite();
-    for (int i = 0; i < kSteps; ++i) {
-      const int before = SpriteX;
-      StepSprite(false);
-      DrawTilePart(whole, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile,
-                   Rect{0, 0, SpriteTile->Width(), SpriteTile->Height()});
-      if (checked(i, SpriteX < before)) whole_hashes.push_back(HashOf(whole));
-    }
-
-    RandSeed = seed;
-    parts = *ScreenBackground;
-    StartSprite();
-    std::size_t next = 0;
-    for (int i = 0; i < kSteps; ++i) {
-      const int before = SpriteX;
-      StepSprite(true);
-      if (SpriteX < before) ++laps;
-      if (checked(i, SpriteX < before)) {
-        ASSERT_LT(next, whole_hashes.size());
-        ASSERT_EQ(HashOf(parts), whole_hashes[next++]) << "step " << i;
-      }
-    }
-    ASSERT_TRUE(test::SamePixels(whole, parts));
-  }
-  EXPECT_GE(laps, 4);
-  // The point of it: well under the whole tile is composed and goes to the screen.
-  EXPECT_LT(drawn, tile_pixels * 2 / 3) << drawn << " of " << tile_pixels;
-  if (GetParam()) {
-    EXPECT_GT(lends, kSteps) << "most steps compose into lent pixels";
-    EXPECT_EQ(fourth_faults, 0);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(IntoTheTileAndIntoLentPixels, SpriteDrawing, ::testing::Bool());
 
 }  // namespace
 }  // namespace zendrel

@@ -1,4 +1,5 @@
 // zendrel-render: what the saver's window shows, computed without a display.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -9,7 +10,7 @@
 #include "app/preview.h"
 #include "platform/headless/headless.h"
 #include "png_writer.h"
-#include "saver/sprite.h"
+#include "saver/animation.h"
 #include "scene/scene.h"
 #include "ui/canvas.h"
 #include "ui/exception.h"
@@ -91,7 +92,9 @@ Bitmap RenderPreview(const Options& options) {
   headless::SetScreenSize(options.screen.width, options.screen.height);
   SetUpScene();
   Bitmap work;
-  const int supersampling = SetUpPreviewScene(options.size.width + 1, options.size.height + 1);
+  Animation animation;
+  const int supersampling =
+      SetUpPreviewScene(animation, options.size.width + 1, options.size.height + 1);
   for (int i = 0; i < options.steps; ++i) ComposePreviewFrame(work, supersampling);
   if (options.steps == 0) {
     // Before the first pass the window has nothing of ours.
@@ -101,20 +104,29 @@ Bitmap RenderPreview(const Options& options) {
   return work;
 }
 
-// The window paints the background once, then every tick draws one tile over it.
+// The window paints the background once, then every tick draws one tile over it: the
+// saver's own animation on a window of the in-memory screen.
 Bitmap RenderSaverWindow(const Options& options) {
-  headless::SetScreenSize(options.size.width, options.size.height);
+  const int width = options.size.width, height = options.size.height;
+  headless::SetScreenSize(width, height);
   SetUpScene();
-  Bitmap window = *ScreenBackground;
-  // The reference composes and draws the whole tile, as the step is described, whatever
-  // part changed.
-  StartSprite();
-  for (int i = 0; i < options.steps; ++i) {
-    StepSprite(false);
-    Draw(window, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile);
+  const platform::WindowHandle window = platform::CreateWindow(
+      {platform::WindowStyle::kFullScreen, {0, 0, width, height}, "zendrel-render"});
+  {
+    Animation animation;
+    animation.SetTarget(window);
+    animation.Start(width, height);
+    animation.Paint();
+    for (int i = 0; i < options.steps; ++i) animation.Timer1Timer();
+  }
+  const headless::WindowState& state = *headless::Window(window);
+  Bitmap shown(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(&state.pixels[3 * static_cast<std::size_t>(y) * width], 3 * width,
+                shown.ScanLine(y));
   }
   FreeScene();
-  return window;
+  return shown;
 }
 
 }  // namespace

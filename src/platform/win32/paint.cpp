@@ -20,15 +20,6 @@ std::unordered_map<HWND, BackBuffer> g_buffers;
 // DIB rows are padded to four bytes; rows that are not are copied here first.
 std::vector<std::uint8_t> g_aligned;
 
-// Pixels lent for a window: a 32-bit DIB, the display's own format, which GDI takes
-// without converting.
-struct Lent {
-  HWND window = nullptr;
-  int x = 0, y = 0, width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
-Lent g_lent;
-
 void SetDibRows(HDC dc, int x, int y, int width, int height, int bits, const void* pixels) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -74,7 +65,6 @@ void win32::ReleasePaint() {
   for (auto& entry : g_buffers) Free(entry.second);
   g_buffers.clear();
   g_aligned = {};
-  g_lent = Lent{};
 }
 
 void platform::BeginPaint(WindowHandle handle) {
@@ -134,34 +124,6 @@ void platform::DrawBitmap(WindowHandle handle, int x, int y, const PixelRows& ro
     bits = g_aligned.data();
   }
   SetDibRows(dc.get(), x, y, rows.width, rows.height, 24, bits);
-}
-
-platform::LentPixels platform::LendPixels(WindowHandle handle, int x, int y, int width,
-                                          int height) {
-  g_lent.window = nullptr;
-  const HWND window = win32::ToHwnd(handle);
-  RECT client{};
-  if (width <= 0 || height <= 0 || !IsWindow(window) || !GetClientRect(window, &client) ||
-      x < 0 || y < 0 || x + width > client.right || y + height > client.bottom) {
-    return {};
-  }
-  const std::size_t bytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (g_lent.pixels.size() < bytes) g_lent.pixels.resize(bytes);
-  g_lent.window = window;
-  g_lent.x = x;
-  g_lent.y = y;
-  g_lent.width = width;
-  g_lent.height = height;
-  return LentPixels{g_lent.pixels.data(), 4 * static_cast<std::ptrdiff_t>(width), 0};
-}
-
-void platform::ShowLentPixels(WindowHandle handle) {
-  const HWND window = win32::ToHwnd(handle);
-  if (g_lent.window == nullptr || g_lent.window != window) return;
-  g_lent.window = nullptr;
-  const win32::DrawingDc dc(window);
-  if (dc.get() == nullptr) return;
-  SetDibRows(dc.get(), g_lent.x, g_lent.y, g_lent.width, g_lent.height, 32, g_lent.pixels.data());
 }
 
 }  // namespace zendrel

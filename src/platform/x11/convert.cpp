@@ -14,7 +14,6 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/processor.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -22,8 +21,15 @@ namespace zendrel {
 namespace {
 
 #if defined(__SSE2__)
-using processor::HasAvx2;
-using processor::HasSsse3;
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
 
 using platform::PixelRows;
@@ -638,17 +644,6 @@ void x11::ConvertRowsWith(ConvertKernel kernel, const PixelRows& rows, int sourc
   } else {
     ConvertThroughColormap(rows, source_x, source_y, width, height, visual, colormap, image);
   }
-}
-
-bool x11::TakesWidenedRows(Visual* visual, const XImage& image, std::uint8_t& fourth) {
-  Layout layout;
-  if (!visual || !LayoutFor(*visual, image, layout) || layout.bytes != 4) return false;
-  // A pixel 0xXXRRGGBB, least significant byte first.
-  const bool in_order = layout.blue.up == 0 && layout.green.up == 8 && layout.red.up == 16 &&
-                        layout.blue.down == 0 && layout.green.down == 0 && layout.red.down == 0;
-  if (layout.msb_first || !in_order || (layout.rest & 0x00FFFFFFu) != 0) return false;
-  fourth = static_cast<std::uint8_t>(layout.rest >> 24);
-  return true;
 }
 
 void x11::ConvertRows(const PixelRows& rows, int source_x, int source_y, int width, int height,

@@ -15,11 +15,6 @@ namespace zendrel::x11 {
 void ConvertRows(const platform::PixelRows& rows, int source_x, int source_y, int width, int height,
                  Visual* visual, Colormap colormap, XImage& image);
 
-// Whether the image's pixels are 32-bit blue, green, red and a fourth byte in memory
-// order, which 24-bit rows widen to without a conversion; and that byte, opaque where the
-// depth has alpha.
-bool TakesWidenedRows(Visual* visual, const XImage& image, std::uint8_t& fourth);
-
 // The vector widths a TrueColor conversion can be worked in. ConvertRows takes the
 // widest that the processor has; the others are here so that each can be held to the
 // scalar one's pixels.

@@ -51,10 +51,6 @@ struct Fence {
   std::uint64_t sent = 0;  // the last number asked for
 };
 
-// One for each tick that a wake draws, the due one and the two ahead of it: the server
-// is done with all three by the next wake. A put while all are busy goes the plain way.
-constexpr int kSharedImages = 3;
-
 // A larger rectangle, a whole-screen paint among them, goes in bands of at most this
 // many bytes (at 32 bits a pixel), so that no image of ours has to hold a whole screen.
 // The tile of a tick is well below it and goes in one piece.
@@ -69,7 +65,8 @@ struct PlainImage {
   std::size_t capacity = 0;  // bytes of its pixels
 };
 
-SharedImage g_shared[kSharedImages];
+// A put while the server is still reading the segment goes the plain way.
+SharedImage g_shared;
 PlainImage g_plain;
 Fence g_fence;
 
@@ -189,10 +186,6 @@ void FreeShared(SharedImage& shared) {
   shared = SharedImage{};
 }
 
-void FreeAllShared() {
-  for (SharedImage& shared : g_shared) FreeShared(shared);
-}
-
 void FreePlain() {
   if (g_plain.image) XDestroyImage(g_plain.image);
   g_plain = PlainImage{};
@@ -239,32 +232,17 @@ bool MakeShared(SharedImage& shared, int width, int height) {
   return true;
 }
 
-// A segment the server is done with, one that fits if there is one, so that a second
-// one grows only while the first is in use. Completions that have already arrived are
-// taken first, without waiting for any.
-SharedImage* IdleShared(int width, int height) {
-  const auto pick = [width, height]() -> SharedImage* {
-    SharedImage* idle = nullptr;
-    for (SharedImage& shared : g_shared) {
-      if (shared.busy) continue;
-      if (Fits(shared.image, shared.capacity, width, height)) return &shared;
-      if (!idle) idle = &shared;
+// The segment, once the server is done with it. Completions that have already arrived
+// are taken first, without waiting for any.
+SharedImage* IdleShared() {
+  if (g_shared.busy && g_fence.works && g_shared.mark <= FenceReached()) g_shared.busy = false;
+  if (g_shared.busy && !g_fence.works) {
+    XEvent event;
+    while (XCheckTypedEvent(x11::g_x.display, x11::g_x.shm_completion, &event)) {
+      x11::NoteShmCompletion(event);
     }
-    return idle;
-  };
-  if (SharedImage* shared = pick()) return shared;
-  if (g_fence.works) {
-    const std::uint64_t reached = FenceReached();
-    for (SharedImage& shared : g_shared) {
-      if (shared.busy && shared.mark <= reached) shared.busy = false;
-    }
-    return pick();
   }
-  XEvent event;
-  while (XCheckTypedEvent(x11::g_x.display, x11::g_x.shm_completion, &event)) {
-    x11::NoteShmCompletion(event);
-  }
-  return pick();
+  return g_shared.busy ? nullptr : &g_shared;
 }
 
 bool MakePlain(Visual* visual, int depth, int width, int height) {
@@ -313,7 +291,7 @@ enum class SharedPut { kDone, kGone, kAllBusy, kFailed };
 // On our own windows the put is not waited for: the server reports when it is done.
 // A foreign window can be gone, which only a wait tells; the preview that draws on one
 // waits for the server anyway. The bands of a large rectangle, which no tick draws,
-// wait for a segment when both are busy, rather than grow an image of a screen's size.
+// wait for the segment when it is busy, rather than grow an image of a screen's size.
 // Puts a segment's image, made for the clip, on the target.
 SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip& clip) {
   Display* display = x11::g_x.display;
@@ -345,10 +323,10 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
 
 SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip,
                     bool band) {
-  SharedImage* shared = IdleShared(clip.width, clip.height);
+  SharedImage* shared = IdleShared();
   if (!shared && band) {
     XSync(x11::g_x.display, False);
-    shared = IdleShared(clip.width, clip.height);
+    shared = IdleShared();
   }
   if (!shared) return SharedPut::kAllBusy;
   if (!MakeShared(*shared, clip.width, clip.height)) return SharedPut::kFailed;
@@ -359,7 +337,7 @@ SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, 
 
 void GiveUpSharedMemory() {
   std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n", program_invocation_short_name);
-  FreeAllShared();
+  FreeShared(g_shared);
   x11::g_x.shm = false;
 }
 
@@ -401,74 +379,17 @@ bool PutPiece(const x11::Target& target, const platform::PixelRows& rows, const 
   return PutPlain(target, rows, clip);
 }
 
-// A segment lent for a target, until it is shown.
-struct Lent {
-  SharedImage* shared = nullptr;
-  x11::Target target;
-  Clip clip{};
-};
-Lent g_lent;
-
-// Whether our visual's segments take widened rows, and their fourth byte: one answer for
-// the connection, learnt at the first lend, so that a screen of other pixels does not ask
-// again on every tick.
-struct WidenedRows {
-  bool known = false;
-  bool taken = false;
-  std::uint8_t fourth = 0;
-};
-WidenedRows g_widened;
-
 }  // namespace
 
 void x11::ReleaseImages() {
-  g_lent = Lent{};
-  g_widened = WidenedRows{};
-  FreeAllShared();
+  FreeShared(g_shared);
   FreePlain();
   FreeFence();
 }
 
-// Only a segment of our own visual is lent: its image is what the server reads.
-platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
-                                          int height) {
-  g_lent = Lent{};
-  x11::Target target;
-  if (!x11::g_x.shm || (g_widened.known && !g_widened.taken) || width <= 0 || height <= 0 ||
-      4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kBandBytes ||
-      !x11::ResolveTarget(static_cast<Window>(window), target) || target.visual != x11::g_x.visual ||
-      target.depth != x11::g_x.depth || x < 0 || y < 0 || x + width > target.width ||
-      y + height > target.height) {
-    return {};
-  }
-  SharedImage* shared = IdleShared(width, height);
-  if (!shared || !MakeShared(*shared, width, height)) return {};
-  if (!g_widened.known) {
-    g_widened.taken = x11::TakesWidenedRows(target.visual, *shared->image, g_widened.fourth);
-    g_widened.known = true;
-  }
-  if (!g_widened.taken) return {};
-  g_lent = Lent{shared, target, Clip{0, 0, x, y, width, height}};
-  return LentPixels{reinterpret_cast<std::uint8_t*>(shared->image->data),
-                    shared->image->bytes_per_line, g_widened.fourth};
-}
-
-void platform::ShowLentPixels(WindowHandle window) {
-  const Lent lent = g_lent;
-  g_lent = Lent{};
-  if (!lent.shared || lent.target.window != static_cast<Window>(window)) return;
-  if (SendShared(lent.target, lent.shared, lent.clip) == SharedPut::kFailed) {
-    // The pixels are lost with the segment: the window is painted anew.
-    GiveUpSharedMemory();
-    platform::InvalidateWindow(window);
-  }
-}
-
 void x11::NoteShmCompletion(const XEvent& event) {
   const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
-  for (SharedImage& shared : g_shared) {
-    if (shared.image && shared.segment.shmseg == done.shmseg) shared.busy = false;
-  }
+  if (g_shared.image && g_shared.segment.shmseg == done.shmseg) g_shared.busy = false;
 }
 
 void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
