@@ -1,5 +1,6 @@
 #include "saver/sprite.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "scene/random.h"
@@ -46,16 +47,20 @@ void MoveSprite() {
 // Puts the background back over every tile pixel of the frame, and the one-pixel border
 // past it, that lies over the foreground. Mask column 0 is never tested.
 void OccludeTile() {
-  const int mask_width = ScreenMask->Width();
+  // Tile column i lies over mask column m = i + to_mask; those with 0 < m < the mask's
+  // width are tested.
+  const int to_mask = SpriteX - MaskLeft - kTileMargin;
+  const int first = std::max(kTileMargin, 1 - to_mask);
+  const int last = std::min(kTileMargin + FrameWidth, ScreenMask->Width() - 1 - to_mask);
+  if (first > last) return;
   for (int t = kTileMargin; t <= kTileMargin + FrameHeight; ++t) {
     const int y = SpriteY - kTileMargin + t;
     if (y < 0 || y >= ScreenHeight) continue;
     std::uint8_t* tile = SpriteTile->ScanLine(t);
     const std::uint8_t* background = ScreenBackground->ScanLine(y);
     const std::uint8_t* mask = ScreenMask->ScanLine(y);
-    for (int i = kTileMargin; i <= kTileMargin + FrameWidth; ++i) {
-      const int m = SpriteX - MaskLeft - kTileMargin + i;
-      if (m <= 0 || m >= mask_width || mask[3 * m + 2] <= kForegroundRed) continue;
+    for (int i = first; i <= last; ++i) {
+      if (mask[3 * (i + to_mask) + 2] <= kForegroundRed) continue;
       const std::uint8_t* under = background + 3 * (SpriteX - kTileMargin + i);
       tile[3 * i] = under[0];
       tile[3 * i + 1] = under[1];

@@ -8,6 +8,8 @@
 //                   with 3 when another program holds it
 //   cover           maps an override-redirect window over the top-left quarter, prints
 //                   "mapped", and keeps it there until standard input closes
+//   beyond          the same with a magenta window of 120 x 120 just past the screen's
+//                   right edge, where a screen that grows shows it
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -108,10 +110,16 @@ int Probe(Display* display) {
   return status == GrabSuccess ? 0 : 3;
 }
 
-int Cover(Display* display) {
+int Cover(Display* display, bool beyond) {
   const int screen = DefaultScreen(display);
-  const Window window = MakeWindow(display, DisplayWidth(display, screen) / 2,
-                                   DisplayHeight(display, screen) / 2, true);
+  const Window window =
+      beyond ? MakeWindow(display, 120, 120, false)
+             : MakeWindow(display, DisplayWidth(display, screen) / 2,
+                          DisplayHeight(display, screen) / 2, true);
+  if (beyond) {
+    XMoveWindow(display, window, DisplayWidth(display, screen) + 20, 40);
+    XSetWindowBackground(display, window, 0xFF00FF);
+  }
   XMapRaised(display, window);
   WaitForMap(display, window);
   XSync(display, False);
@@ -139,9 +147,12 @@ int main(int argc, char** argv) {
   } else if (argc == 2 && std::strcmp(argv[1], "probe") == 0) {
     status = Probe(display);
   } else if (argc == 2 && std::strcmp(argv[1], "cover") == 0) {
-    status = Cover(display);
+    status = Cover(display, false);
+  } else if (argc == 2 && std::strcmp(argv[1], "beyond") == 0) {
+    status = Cover(display, true);
   } else {
-    std::fprintf(stderr, "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover\n");
+    std::fprintf(stderr,
+                 "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover | beyond\n");
   }
   // Closed, so that the leak checker of a sanitizer build finds nothing left.
   XCloseDisplay(display);

@@ -49,6 +49,10 @@ void x11::UncoverOtherMonitors() {
   g_covers = Covers{};
 }
 
+void x11::FollowMonitorsWithCovers() {
+  if (g_covers.full_screen != 0) CoverOtherMonitors(g_covers.full_screen);
+}
+
 bool x11::IsCover(Window window) {
   for (const Window cover : g_covers.windows) {
     if (cover == window) return true;

@@ -228,9 +228,21 @@ bool platform::OpenDisplay(std::string& reason) {
   ChooseVisual(x);
   InternAtoms(display);
   x.monitors = QueryMonitors(x);
+  int randr_events = 0, randr_errors = 0;
+  if (XRRQueryExtension(display, &randr_events, &randr_errors)) {
+    x.screen_change = randr_events + RRScreenChangeNotify;
+    XRRSelectInput(display, x.root, RRScreenChangeNotifyMask);
+  }
   x.shm = SharedMemoryWorks(display);
   if (x.shm) x.shm_completion = XShmGetEventBase(display) + ShmCompletion;
   return true;
+}
+
+void x11::NoteScreenChange(XEvent& event) {
+  // Xlib's idea of the root's size follows only with this.
+  XRRUpdateConfiguration(&event);
+  g_x.monitors = QueryMonitors(g_x);
+  FollowMonitorsWithCovers();
 }
 
 platform::ScreenSize platform::GetScreenSize() {

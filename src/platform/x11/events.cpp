@@ -191,6 +191,16 @@ bool Translate(XEvent& event, Message& message) {
     x11::NoteShmCompletion(event);
     return false;
   }
+  if (x11::g_x.screen_change != 0 && event.type == x11::g_x.screen_change) {
+    x11::NoteScreenChange(event);
+    // As Windows tells every top-level window.
+    x11::ForEachOwnWindow([](Window window) {
+      const platform::ScreenSize screen = platform::GetScreenSize();
+      g_queue.Push(Message{window, platform::WM_DISPLAYCHANGE, 0,
+                           platform::MakePointParam(screen.width, screen.height)});
+    });
+    return false;
+  }
   if (x11::IsWatchedWindow(event.xany.window)) return x11::TranslateWatchedEvent(event, message);
   if (event.xany.window == x11::g_x.root) {
     x11::NoteForeignStacking(event);

@@ -26,6 +26,7 @@ struct Connection {
   unsigned long white = 0;
   bool shm = false;  // MIT-SHM works for us
   int shm_completion = 0;  // the event type that says the server is done with a put
+  int screen_change = 0;  // RandR's event type for a new screen size; 0 without RandR
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
   Atom net_wm_name = 0;
@@ -131,11 +132,16 @@ void DropMessages(Window window);
 // window of ours shows; their input is that window's.
 void CoverOtherMonitors(Window full_screen);
 void UncoverOtherMonitors();
+// Covers up again over the monitors as they are now, where they are up.
+void FollowMonitorsWithCovers();
 bool IsCover(Window window);
 void ForEachCover(void (*visit)(Window window));
 // Makes an input event of a cover the full-screen window's, in its coordinates; false
 // for any other event.
 bool RouteCoverEvent(XEvent& event);
+// The screen changed its size or its monitors: the layout is read again, and the
+// covers, where they are up, go over the monitors as they are now.
+void NoteScreenChange(XEvent& event);
 
 // Applies the cursor counter's current state to a window of ours.
 void ApplyCursor(Window window);
