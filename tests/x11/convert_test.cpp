@@ -86,7 +86,7 @@ struct Converted {
   int bytes_per_line = 0;
 };
 
-Converted Convert(ConvertKernel kernel, const Format& f, const std::vector<std::uint8_t>& picture,
+Converted Convert(bool vectors, const Format& f, const std::vector<std::uint8_t>& picture,
                   std::ptrdiff_t stride, int source_x, int width, int height) {
   Visual visual{};
   visual.c_class = TrueColor;
@@ -111,36 +111,26 @@ Converted Convert(ConvertKernel kernel, const Format& f, const std::vector<std::
   image.bytes_per_line = out.bytes_per_line;
   image.bits_per_pixel = f.bits_per_pixel;
   const platform::PixelRows rows{picture.data(), stride, width + source_x, height};
-  ConvertRowsWith(kernel, rows, source_x, 0, width, height, &visual, 0, image);
+  ConvertRowsWith(vectors, rows, source_x, 0, width, height, &visual, 0, image);
   return out;
-}
-
-std::string KernelName(ConvertKernel kernel) {
-  switch (kernel) {
-    case ConvertKernel::kScalar: return "scalar";
-    case ConvertKernel::kSsse3: return "SSSE3";
-    case ConvertKernel::kAvx2: return "AVX2";
-  }
-  return "?";
 }
 
 class ConvertRowsTest : public testing::TestWithParam<Format> {};
 
-// Widths below, at and past each kernel's block and its last overlapping one, odd ones,
-// and the sprite tile's; the source starts inside a row so that blocks begin at
-// unaligned pixels.
-TEST_P(ConvertRowsTest, EveryKernelGivesEachPixelInTheImagesLayout) {
+// Widths below, at and past the vector block and its end, odd ones, and the sprite
+// tile's; the source starts inside a row so that blocks begin at unaligned pixels.
+TEST_P(ConvertRowsTest, WithAndWithoutVectorsEachPixelIsInTheImagesLayout) {
   const Format& f = GetParam();
   const int bytes = f.bits_per_pixel / 8;
   constexpr int kHeight = 3;
   constexpr int kSourceX = 5;
-  for (const ConvertKernel kernel : AvailableConvertKernels()) {
+  for (const bool vectors : {false, true}) {
     for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 18, 19, 20, 25, 33, 34, 35, 63,
                       64, 65, 191}) {
-      SCOPED_TRACE(KernelName(kernel) + ", width " + std::to_string(width));
+      SCOPED_TRACE(std::string(vectors ? "vectors" : "scalar") + ", width " + std::to_string(width));
       const std::ptrdiff_t stride = 3 * (width + kSourceX) + 1;
       const std::vector<std::uint8_t> picture = Picture(width + kSourceX, kHeight, stride);
-      const Converted out = Convert(kernel, f, picture, stride, kSourceX, width, kHeight);
+      const Converted out = Convert(vectors, f, picture, stride, kSourceX, width, kHeight);
       for (int y = 0; y < kHeight; ++y) {
         const std::uint8_t* row = out.data.data() + y * out.bytes_per_line;
         for (int x = 0; x < width; ++x) {

@@ -20,20 +20,7 @@ namespace zendrel {
 
 namespace {
 
-#if defined(__SSE2__)
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
 using platform::PixelRows;
-using x11::ConvertKernel;
 
 // A colour channel of a TrueColor pixel: (value >> down) << up.
 struct Channel {
@@ -100,7 +87,7 @@ void Store(std::uint8_t* out, std::uint32_t pixel) {
   }
 }
 
-// One row the plain way: the reference that every vector kernel is held to.
+// One row the plain way, for every layout.
 template <int kBytes, bool kMsbFirst>
 void ConvertRowScalar(const std::uint8_t* in, std::uint8_t* out, int count, const Layout& layout) {
   for (int x = 0; x < count; ++x, in += 3, out += kBytes) {
@@ -118,7 +105,7 @@ ScalarRow ScalarRowFor(const Layout& layout) {
   }
 }
 
-// Where a pixel value lands in memory, for what the vector kernels work out once.
+// Where a pixel value lands in memory.
 void StoreAny(const Layout& layout, std::uint8_t* out, std::uint32_t pixel) {
   switch (layout.bytes) {
     case 4: return layout.msb_first ? Store<4, true>(out, pixel) : Store<4, false>(out, pixel);
@@ -127,408 +114,74 @@ void StoreAny(const Layout& layout, std::uint8_t* out, std::uint32_t pixel) {
   }
 }
 
-// What the vector kernels do for a layout, worked out once a call.
-struct VectorPlan {
-  enum Kind { kNone, kCopy, kShuffle, kShift } kind = kNone;
-  // kShuffle: every colour is a whole byte of the pixel, so four pixels are one byte
-  // shuffle of their twelve bytes and the rest bits.
-  alignas(16) std::uint8_t shuffle[16];
-  alignas(16) std::uint8_t last_shuffle[16];  // the same from the last twelve of sixteen bytes
+// Most screens take 32-bit pixels whose colours are whole bytes: four pixels are then one
+// byte shuffle of their twelve bytes, and the bits that no colour uses. The shuffle is
+// worked out once a call; none where the layout is another.
+struct Shuffle {
+  bool works = false;
+  alignas(16) std::uint8_t from[16];  // the source byte of each byte, 0x80 for none
   alignas(16) std::uint8_t rest[16];
-  // kShift: a pixel's bytes as one lane 0x00RRGGBB, each channel shifted into place and
-  // cut out, ((lane >> right) << left) & field, the lane's bytes swapped last when the
-  // image's order is not ours. Usually every channel moves right: one shift less. For
-  // 16-bit pixels blue and red, the low bytes of the lane's two halves, are kept and
-  // moved at once instead: ((lane & ends) multiplied half by half by factors and
-  // summed) >> ends_shift.
-  enum Moves { kAnyShifts, kRightShifts, kMultiplies } moves = kAnyShifts;
-  int right[3];  // blue, green, red
-  int left[3];
-  std::uint32_t field[3];
-  std::uint32_t ends = 0;
-  std::uint32_t factors = 0;
-  int ends_shift = 0;
-  bool swap = false;
 };
 
-constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle index that gives 0
-
-VectorPlan PlanFor(const Visual& visual, const Layout& layout) {
-  VectorPlan plan;
-  // Only a broken visual has colours that do not fit its pixels: the scalar row cuts them.
+Shuffle ShuffleFor(const Visual& visual, const Layout& layout) {
+  Shuffle shuffle;
   const unsigned long colours = visual.red_mask | visual.green_mask | visual.blue_mask;
-  if (colours >> (8 * layout.bytes) != 0) return plan;
+  if (layout.bytes != 4 || colours >> 32 != 0) return shuffle;
   const Channel* channels[3] = {&layout.blue, &layout.green, &layout.red};
-  bool whole_bytes = layout.bytes >= 3;
   for (const Channel* channel : channels) {
-    whole_bytes = whole_bytes && channel->down == 0 && channel->up % 8 == 0;
+    if (channel->down != 0 || channel->up % 8 != 0) return shuffle;
   }
-  if (whole_bytes) {
-    std::memset(plan.shuffle, kZeroByte, sizeof plan.shuffle);
-    std::memset(plan.rest, 0, sizeof plan.rest);
-    for (int p = 0; p < 4; ++p) {
-      std::uint8_t* pixel = plan.shuffle + layout.bytes * p;
-      for (int c = 0; c < 3; ++c) {
-        std::uint8_t where[4] = {};
-        StoreAny(layout, where, 0xFFu << channels[c]->up);
-        for (int b = 0; b < layout.bytes; ++b) {
-          if (where[b]) pixel[b] = static_cast<std::uint8_t>(3 * p + c);
-        }
+  std::memset(shuffle.from, 0x80, sizeof shuffle.from);
+  for (int p = 0; p < 4; ++p) {
+    for (int c = 0; c < 3; ++c) {
+      std::uint8_t where[4] = {};
+      StoreAny(layout, where, 0xFFu << channels[c]->up);
+      for (int b = 0; b < 4; ++b) {
+        if (where[b]) shuffle.from[4 * p + b] = static_cast<std::uint8_t>(3 * p + c);
       }
-      StoreAny(layout, plan.rest + layout.bytes * p, layout.rest);
     }
-    for (int i = 0; i < 16; ++i) {
-      const std::uint8_t from = plan.shuffle[i];
-      plan.last_shuffle[i] = from == kZeroByte ? kZeroByte : static_cast<std::uint8_t>(from + 4);
-    }
-    plan.kind = VectorPlan::kShuffle;
-    if (layout.bytes == 3 && layout.rest == 0) {
-      bool same = true;
-      for (int i = 0; i < 12; ++i) same = same && plan.shuffle[i] == i;
-      if (same) plan.kind = VectorPlan::kCopy;
-    }
-    return plan;
+    StoreAny(layout, shuffle.rest + 4 * p, layout.rest);
   }
-  if (layout.bytes == 3) return plan;  // rare enough to stay scalar
-  for (int c = 0; c < 3; ++c) {
-    const int from = 8 * c + channels[c]->down;  // the lowest bit that the channel keeps
-    plan.right[c] = std::max(from - channels[c]->up, 0);
-    plan.left[c] = std::max(channels[c]->up - from, 0);
-    plan.field[c] = static_cast<std::uint32_t>(0xFF >> channels[c]->down) << channels[c]->up;
-  }
-  const bool right_only = plan.left[0] == 0 && plan.left[1] == 0 && plan.left[2] == 0;
-  plan.moves = right_only ? VectorPlan::kRightShifts : VectorPlan::kAnyShifts;
-  const Channel& blue = layout.blue;
-  const Channel& red = layout.red;
-  const int shift = std::max({0, blue.down - blue.up, red.down - red.up});
-  const int blue_power = blue.up - blue.down + shift, red_power = red.up - red.down + shift;
-  // The factors are signed 16-bit numbers.
-  if (layout.bytes == 2 && plan.left[1] == 0 && blue_power <= 14 && red_power <= 14) {
-    const auto kept = [](const Channel& c) {
-      return static_cast<std::uint32_t>((0xFF >> c.down) << c.down);
-    };
-    plan.ends = kept(blue) | kept(red) << 16;
-    plan.factors = (1u << blue_power) | (1u << red_power) << 16;
-    plan.ends_shift = shift;
-    plan.moves = VectorPlan::kMultiplies;
-  }
-  plan.swap = layout.msb_first != (std::endian::native == std::endian::big);
-  plan.kind = VectorPlan::kShift;
-  return plan;
+  shuffle.works = true;
+  return shuffle;
 }
 
 #if defined(__SSE2__)
-
-// Four pixels' bytes, each pixel widened to a lane 0x00RRGGBB.
-alignas(16) constexpr std::uint8_t kToLanes[16] = {0, 1, 2, kZeroByte, 3,  4,  5,  kZeroByte,
-                                                   6, 7, 8, kZeroByte, 9, 10, 11, kZeroByte};
-// The same for the four pixels that end a block of sixteen bytes, the row's last.
-alignas(16) constexpr std::uint8_t kLastToLanes[16] = {4,  5,  6,  kZeroByte, 7,  8,  9,  kZeroByte,
-                                                       10, 11, 12, kZeroByte, 13, 14, 15,
-                                                       kZeroByte};
-alignas(16) constexpr std::uint8_t kSwap16[16] = {1, 0, 3,  2,  5,  4,  7,  6,
-                                                  9, 8, 11, 10, 13, 12, 15, 14};
-alignas(16) constexpr std::uint8_t kSwap32[16] = {3,  2,  1,  0,  7,  6,  5,  4,
-                                                  11, 10, 9,  8,  15, 14, 13, 12};
-
-// The kernels return how many pixels they did; the scalar row does the rest. A block
-// reads sixteen bytes for every twelve it uses, so it stops while they lie in the row.
-
-#define SSSE3 __attribute__((target("ssse3")))
-
-struct Shifts128 {
-  __m128i right[3], left[3], field[3], rest, ends, factors, ends_shift;
-};
-
-SSSE3 inline Shifts128 ShiftsOf(const VectorPlan& plan, std::uint32_t rest) {
-  Shifts128 s;
-  for (int c = 0; c < 3; ++c) {
-    s.right[c] = _mm_cvtsi32_si128(plan.right[c]);
-    s.left[c] = _mm_cvtsi32_si128(plan.left[c]);
-    s.field[c] = _mm_set1_epi32(static_cast<int>(plan.field[c]));
-  }
-  s.rest = _mm_set1_epi32(static_cast<int>(rest));
-  s.ends = _mm_set1_epi32(static_cast<int>(plan.ends));
-  s.factors = _mm_set1_epi32(static_cast<int>(plan.factors));
-  s.ends_shift = _mm_cvtsi32_si128(plan.ends_shift);
-  return s;
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
 }
 
-using Moves = VectorPlan::Moves;
-
-template <Moves kMoves>
-SSSE3 inline __m128i ChannelOf(__m128i lanes, const Shifts128& s, int c) {
-  __m128i moved = _mm_srl_epi32(lanes, s.right[c]);
-  if constexpr (kMoves == VectorPlan::kAnyShifts) moved = _mm_sll_epi32(moved, s.left[c]);
-  return _mm_and_si128(moved, s.field[c]);
-}
-
-template <Moves kMoves>
-SSSE3 inline __m128i PixelsOf(__m128i lanes, const Shifts128& s) {
-  if constexpr (kMoves == VectorPlan::kMultiplies) {
-    const __m128i ends =
-        _mm_srl_epi32(_mm_madd_epi16(_mm_and_si128(lanes, s.ends), s.factors), s.ends_shift);
-    return _mm_or_si128(_mm_or_si128(s.rest, ends), ChannelOf<kMoves>(lanes, s, 1));
-  }
-  return _mm_or_si128(_mm_or_si128(s.rest, ChannelOf<kMoves>(lanes, s, 0)),
-                      _mm_or_si128(ChannelOf<kMoves>(lanes, s, 1), ChannelOf<kMoves>(lanes, s, 2)));
-}
-
-// Low halves of the lanes of a and b, in order, as 16-bit pixels.
-SSSE3 inline __m128i Narrow(__m128i a, __m128i b) {
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
-                         _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
-}
-
-SSSE3 inline __m128i Load4(const std::uint8_t* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-SSSE3 inline void Store16(std::uint8_t* at, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
-}
-
-SSSE3 inline __m128i Constant(const std::uint8_t* bytes) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-// The row's last pixels are done by one more block that ends at its end and overlaps
-// the one before, which writes the same; before is how many pixels of the row lie
-// before in, which that block may read and write.
-template <Moves kMoves>
-SSSE3 inline __attribute__((always_inline)) int ShiftBlocksOf4(const std::uint8_t* in,
-                                                              std::uint8_t* out, int count,
-                                                              int before, const Layout& layout,
-                                                              const VectorPlan& plan) {
-  const Shifts128 s = ShiftsOf(plan, layout.rest);
-  const __m128i to_lanes = Constant(kToLanes);
-  const __m128i swap = Constant(layout.bytes == 4 ? kSwap32 : kSwap16);
-  const auto pixels = [&](const std::uint8_t* at) SSSE3 {
-    return PixelsOf<kMoves>(_mm_shuffle_epi8(Load4(at), to_lanes), s);
-  };
-  const auto last_pixels = [&]() SSSE3 {
-    return PixelsOf<kMoves>(
-        _mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(kLastToLanes)), s);
-  };
-  int x = 0;
-  if (layout.bytes == 4) {
-    for (; x + 6 <= count; x += 4) {
-      const __m128i v = pixels(in + 3 * x);
-      Store16(out + 4 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-    }
-    // Up to five are left: a fifth from the end needs the block before the last too.
-    if (x < count && before + count >= 8) {
-      if (x < count - 4) {
-        const __m128i v = pixels(in + 3 * (count - 8));
-        Store16(out + 4 * (count - 8), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-      }
-      const __m128i v = last_pixels();
-      Store16(out + 4 * (count - 4), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-      return count;
-    }
-  } else {
-    for (; x + 10 <= count; x += 8) {
-      const __m128i v = Narrow(pixels(in + 3 * x), pixels(in + 3 * x + 12));
-      Store16(out + 2 * x, plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-    }
-    // Up to nine are left: a ninth from the end needs the block before the last too.
-    if (x < count && before + count >= 16) {
-      if (x < count - 8) {
-        const __m128i v = Narrow(pixels(in + 3 * (count - 16)), pixels(in + 3 * (count - 12)));
-        Store16(out + 2 * (count - 16), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-      }
-      const __m128i v = Narrow(pixels(in + 3 * (count - 8)), last_pixels());
-      Store16(out + 2 * (count - 8), plan.swap ? _mm_shuffle_epi8(v, swap) : v);
-      return count;
-    }
-  }
-  return x;
-}
-
-// Inlined into the AVX2 kernel too, so that its tail is in the same encoding: mixing in
-// SSE code stalls the vector unit at each change.
-SSSE3 inline __attribute__((always_inline)) int ConvertBlocksOf4(const std::uint8_t* in,
-                                                                std::uint8_t* out, int count,
-                                                                int before, const Layout& layout,
-                                                                const VectorPlan& plan) {
-  if (plan.kind == VectorPlan::kShift) {
-    switch (plan.moves) {
-      case VectorPlan::kMultiplies:
-        return ShiftBlocksOf4<VectorPlan::kMultiplies>(in, out, count, before, layout, plan);
-      case VectorPlan::kRightShifts:
-        return ShiftBlocksOf4<VectorPlan::kRightShifts>(in, out, count, before, layout, plan);
-      case VectorPlan::kAnyShifts:
-        break;
-    }
-    return ShiftBlocksOf4<VectorPlan::kAnyShifts>(in, out, count, before, layout, plan);
-  }
-  // Three-byte pixels store sixteen bytes for twelve too; the next block or the scalar
-  // row writes the four after them, so they have no last block.
-  const __m128i shuffle = Constant(plan.shuffle);
-  const __m128i rest = Constant(plan.rest);
+// Returns how many pixels it did; the scalar row does the rest. A block reads sixteen
+// bytes for the twelve it uses, so it stops while they lie in the row.
+__attribute__((target("ssse3"))) int ShuffleRow(const std::uint8_t* in, std::uint8_t* out,
+                                                int count, const Shuffle& shuffle) {
+  const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffle.from));
+  const __m128i rest = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffle.rest));
   int x = 0;
   for (; x + 6 <= count; x += 4) {
-    Store16(out + layout.bytes * x,
-            _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * x), shuffle), rest));
-  }
-  if (layout.bytes == 4 && x < count && before + count >= 8) {
-    if (x < count - 4) {
-      Store16(out + 4 * (count - 8),
-              _mm_or_si128(_mm_shuffle_epi8(Load4(in + 3 * (count - 8)), shuffle), rest));
-    }
-    Store16(out + 4 * (count - 4),
-            _mm_or_si128(
-                _mm_shuffle_epi8(Load4(in + 3 * count - 16), Constant(plan.last_shuffle)), rest));
-    return count;
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                     _mm_or_si128(_mm_shuffle_epi8(pixels, from), rest));
   }
   return x;
 }
-
-SSSE3 int ConvertRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count,
-                          const Layout& layout, const VectorPlan& plan) {
-  return ConvertBlocksOf4(in, out, count, 0, layout, plan);
-}
-
-#define AVX2 __attribute__((target("avx2")))
-
-struct Shifts256 {
-  __m128i right[3], left[3], ends_shift;
-  __m256i field[3], rest, ends, factors;
-};
-
-// Eight pixels: two blocks of four, one in each 128-bit lane, as the byte shuffles work
-// within lanes.
-AVX2 inline __m256i Load8(const std::uint8_t* at) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
-}
-
-template <Moves kMoves>
-AVX2 inline __m256i ChannelOf(__m256i lanes, const Shifts256& s, int c) {
-  __m256i moved = _mm256_srl_epi32(lanes, s.right[c]);
-  if constexpr (kMoves == VectorPlan::kAnyShifts) moved = _mm256_sll_epi32(moved, s.left[c]);
-  return _mm256_and_si256(moved, s.field[c]);
-}
-
-template <Moves kMoves>
-AVX2 inline __m256i PixelsOf(__m256i lanes, const Shifts256& s) {
-  if constexpr (kMoves == VectorPlan::kMultiplies) {
-    const __m256i ends = _mm256_srl_epi32(
-        _mm256_madd_epi16(_mm256_and_si256(lanes, s.ends), s.factors), s.ends_shift);
-    return _mm256_or_si256(_mm256_or_si256(s.rest, ends), ChannelOf<kMoves>(lanes, s, 1));
-  }
-  return _mm256_or_si256(
-      _mm256_or_si256(s.rest, ChannelOf<kMoves>(lanes, s, 0)),
-      _mm256_or_si256(ChannelOf<kMoves>(lanes, s, 1), ChannelOf<kMoves>(lanes, s, 2)));
-}
-
-AVX2 inline void Store32(std::uint8_t* at, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
-}
-
-AVX2 inline __m256i Twice(const std::uint8_t* bytes) {
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
-}
-
-
-template <Moves kMoves>
-AVX2 int ShiftBlocksOf8(const std::uint8_t* in, std::uint8_t* out, int count,
-                        const Layout& layout, const VectorPlan& plan) {
-  Shifts256 s;
-  for (int c = 0; c < 3; ++c) {
-    s.right[c] = _mm_cvtsi32_si128(plan.right[c]);
-    s.left[c] = _mm_cvtsi32_si128(plan.left[c]);
-    s.field[c] = _mm256_set1_epi32(static_cast<int>(plan.field[c]));
-  }
-  s.rest = _mm256_set1_epi32(static_cast<int>(layout.rest));
-  s.ends = _mm256_set1_epi32(static_cast<int>(plan.ends));
-  s.factors = _mm256_set1_epi32(static_cast<int>(plan.factors));
-  s.ends_shift = _mm_cvtsi32_si128(plan.ends_shift);
-  const __m256i to_lanes = Twice(kToLanes);
-  const __m256i swap = Twice(layout.bytes == 4 ? kSwap32 : kSwap16);
-  const auto pixels = [&](const std::uint8_t* at) AVX2 {
-    return PixelsOf<kMoves>(_mm256_shuffle_epi8(Load8(at), to_lanes), s);
-  };
-  int x = 0;
-  if (layout.bytes == 4) {
-    for (; x + 10 <= count; x += 8) {
-      const __m256i v = pixels(in + 3 * x);
-      Store32(out + 4 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
-    }
-  } else {
-    for (; x + 18 <= count; x += 16) {
-      // The pixels are below 65536, which unsigned packing keeps; packing works within
-      // lanes, so the middle quarters change places after it.
-      const __m256i v = _mm256_permute4x64_epi64(
-          _mm256_packus_epi32(pixels(in + 3 * x), pixels(in + 3 * x + 24)), 0xD8);
-      Store32(out + 2 * x, plan.swap ? _mm256_shuffle_epi8(v, swap) : v);
-    }
-  }
-  return x;
-}
-
-AVX2 int ConvertRowAvx2(const std::uint8_t* in, std::uint8_t* out, int count,
-                        const Layout& layout, const VectorPlan& plan) {
-  int x = 0;
-  // Three-byte pixels cannot be stored as two lanes at once: the narrower blocks do them.
-  if (plan.kind == VectorPlan::kShuffle && layout.bytes == 4) {
-    const __m256i shuffle = Twice(plan.shuffle);
-    const __m256i rest = Twice(plan.rest);
-    for (; x + 10 <= count; x += 8) {
-      Store32(out + 4 * x, _mm256_or_si256(_mm256_shuffle_epi8(Load8(in + 3 * x), shuffle), rest));
-    }
-  } else if (plan.kind == VectorPlan::kShift) {
-    switch (plan.moves) {
-      case VectorPlan::kMultiplies:
-        x = ShiftBlocksOf8<VectorPlan::kMultiplies>(in, out, count, layout, plan);
-        break;
-      case VectorPlan::kRightShifts:
-        x = ShiftBlocksOf8<VectorPlan::kRightShifts>(in, out, count, layout, plan);
-        break;
-      case VectorPlan::kAnyShifts:
-        x = ShiftBlocksOf8<VectorPlan::kAnyShifts>(in, out, count, layout, plan);
-        break;
-    }
-  }
-  return x + ConvertBlocksOf4(in + 3 * x, out + layout.bytes * x, count - x, x, layout, plan);
-}
-
-#undef SSSE3
-#undef AVX2
-
 #endif
 
-void ConvertTrueColor(ConvertKernel kernel, const PixelRows& rows, int source_x, int source_y,
-                      int width, int height, const Visual& visual, const Layout& layout,
-                      XImage& image) {
+void ConvertTrueColor(bool vectors, const PixelRows& rows, int source_x, int source_y, int width,
+                      int height, const Visual& visual, const Layout& layout, XImage& image) {
   const ScalarRow scalar = ScalarRowFor(layout);
-  const VectorPlan plan = kernel == ConvertKernel::kScalar ? VectorPlan{} : PlanFor(visual, layout);
+  const Shuffle shuffle = vectors ? ShuffleFor(visual, layout) : Shuffle{};
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = rows.first_row + (source_y + y) * rows.stride + 3 * source_x;
     auto* out = reinterpret_cast<std::uint8_t*>(image.data) +
                 static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
     int done = 0;
-    if (plan.kind == VectorPlan::kCopy) {
-      std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
-      continue;
-    }
 #if defined(__SSE2__)
-    if (plan.kind != VectorPlan::kNone) {
-      done = kernel == ConvertKernel::kAvx2 ? ConvertRowAvx2(in, out, width, layout, plan)
-                                            : ConvertRowSsse3(in, out, width, layout, plan);
-    }
+    if (shuffle.works && HasSsse3()) done = ShuffleRow(in, out, width, shuffle);
 #endif
     scalar(in + 3 * done, out + layout.bytes * done, width - done, layout);
   }
-}
-
-ConvertKernel WidestConvertKernel() {
-#if defined(__SSE2__)
-  if (HasAvx2()) return ConvertKernel::kAvx2;
-  if (HasSsse3()) return ConvertKernel::kSsse3;
-#endif
-  return ConvertKernel::kScalar;
 }
 
 // A colormap holds 256 cells at most on the visuals that get here, so a photograph
@@ -627,20 +280,11 @@ unsigned long x11::ColormapPixel(Visual* visual, Colormap colormap, std::uint8_t
   return PaletteFor(visual, colormap).PixelFor(bgr);
 }
 
-std::vector<x11::ConvertKernel> x11::AvailableConvertKernels() {
-  std::vector<ConvertKernel> kernels{ConvertKernel::kScalar};
-#if defined(__SSE2__)
-  if (HasSsse3()) kernels.push_back(ConvertKernel::kSsse3);
-  if (HasAvx2()) kernels.push_back(ConvertKernel::kAvx2);
-#endif
-  return kernels;
-}
-
-void x11::ConvertRowsWith(ConvertKernel kernel, const PixelRows& rows, int source_x, int source_y,
+void x11::ConvertRowsWith(bool vectors, const PixelRows& rows, int source_x, int source_y,
                           int width, int height, Visual* visual, Colormap colormap, XImage& image) {
   Layout layout;
   if (LayoutFor(*visual, image, layout)) {
-    ConvertTrueColor(kernel, rows, source_x, source_y, width, height, *visual, layout, image);
+    ConvertTrueColor(vectors, rows, source_x, source_y, width, height, *visual, layout, image);
   } else {
     ConvertThroughColormap(rows, source_x, source_y, width, height, visual, colormap, image);
   }
@@ -648,8 +292,7 @@ void x11::ConvertRowsWith(ConvertKernel kernel, const PixelRows& rows, int sourc
 
 void x11::ConvertRows(const PixelRows& rows, int source_x, int source_y, int width, int height,
                       Visual* visual, Colormap colormap, XImage& image) {
-  static const ConvertKernel widest = WidestConvertKernel();
-  ConvertRowsWith(widest, rows, source_x, source_y, width, height, visual, colormap, image);
+  ConvertRowsWith(true, rows, source_x, source_y, width, height, visual, colormap, image);
 }
 
 }  // namespace zendrel

@@ -15,14 +15,10 @@ namespace zendrel::x11 {
 void ConvertRows(const platform::PixelRows& rows, int source_x, int source_y, int width, int height,
                  Visual* visual, Colormap colormap, XImage& image);
 
-// The vector widths a TrueColor conversion can be worked in. ConvertRows takes the
-// widest that the processor has; the others are here so that each can be held to the
-// scalar one's pixels.
-enum class ConvertKernel { kScalar, kSsse3, kAvx2 };
-std::vector<ConvertKernel> AvailableConvertKernels();
-void ConvertRowsWith(ConvertKernel kernel, const platform::PixelRows& rows, int source_x,
-                     int source_y, int width, int height, Visual* visual, Colormap colormap,
-                     XImage& image);
+// The same, with or without the processor's vector shuffle (SSSE3) where it has one,
+// which ConvertRows takes: for tests, which hold the two to the same pixels.
+void ConvertRowsWith(bool vectors, const platform::PixelRows& rows, int source_x, int source_y,
+                     int width, int height, Visual* visual, Colormap colormap, XImage& image);
 
 // The pixel that stands for the colour in a colormap that has no fixed pixel layout:
 // allocated when a cell is free, else the nearest there is.
