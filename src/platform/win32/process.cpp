@@ -8,7 +8,8 @@ namespace {
 
 using platform::InstanceLock;
 
-// Held until the process ends; the system releases it with the process.
+// Taken before the display opens and held until the process ends, not the display's:
+// the system releases it with the process.
 HANDLE g_instance = nullptr;
 
 std::string Failure(const char* what, const std::string& path, DWORD error) {
