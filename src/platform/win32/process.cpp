@@ -1,6 +1,9 @@
 #include "platform/win32/win32_state.h"
 
 #include <string>
+#include <vector>
+
+#include "platform/win32/command_line.h"
 
 namespace zendrel {
 
@@ -33,6 +36,11 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   }
   g_instance = semaphore;
   return InstanceLock::kAcquired;
+}
+
+// main's arguments are the C runtime's split: ours come from the line itself.
+std::vector<std::string> platform::CommandLineArguments(int, char**) {
+  return win32::SplitCommandLine(GetCommandLineA());
 }
 
 std::string platform::ExecutableName() {
