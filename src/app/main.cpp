@@ -1,8 +1,8 @@
-#include <string>
-#include <vector>
-
 #include "app/startup.h"
+#include "platform/platform.h"
 
+// Both programs start here: on Windows, the C runtime's start-up of a GUI program calls
+// main too.
 int main(int argc, char** argv) {
-  return zendrel::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
+  return zendrel::RunProgram(zendrel::platform::CommandLineArguments(argc, argv));
 }

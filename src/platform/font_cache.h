@@ -13,18 +13,18 @@ namespace zendrel::platform {
 template <class Handle>
 class FontCache {
  public:
-  // The handle made for this font before, or the one make(font) gives now.
+  // The handle made for this font before, or the one make(font) gives now. The handle
+  // may own its font, which then goes with the cache.
   template <class Make>
-  Handle Get(const TextFont& font, Make make) {
+  const Handle& Get(const TextFont& font, Make make) {
     for (const Entry& entry : entries_) {
       if (entry.pixel_height == font.pixel_height && entry.bold == font.bold &&
           entry.italic == font.italic && entry.face == font.face) {
         return entry.handle;
       }
     }
-    const Handle made = make(font);
-    entries_.push_back(Entry{font.face, font.pixel_height, font.bold, font.italic, made});
-    return made;
+    entries_.push_back(Entry{font.face, font.pixel_height, font.bold, font.italic, make(font)});
+    return entries_.back().handle;
   }
 
   // Hands every handle that was made to release, and forgets them all.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The seam between the system and the operating system. One implementation per OS is
 // linked in (x11, win32, headless); the system includes only this header. Messages
@@ -231,6 +232,10 @@ int ShowCursor(bool show);
 Point GetCursorPos();
 
 // ---- Process --------------------------------------------------------------------------
+
+// The arguments after the program's name: main's, or on Windows the system's command
+// line split as the component library splits it (the C runtime's rules differ).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 enum class InstanceLock {
   kAcquired,        // held until the process ends

@@ -432,6 +432,10 @@ platform::Point platform::GetCursorPos() { return M().cursor; }
 platform::InstanceLock platform::AcquireInstanceLock(const std::string&) { return M().lock; }
 std::string platform::ExecutableName() { return M().executable; }
 
+std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::string platform::TempPath() {
   if (M().temp_path_set) return M().temp_path;
   std::error_code error;

@@ -8,12 +8,6 @@ namespace zendrel {
 
 namespace {
 
-struct Covers {
-  HWND full_screen = nullptr;
-  std::vector<HWND> windows;
-};
-Covers g_covers;
-
 BOOL CALLBACK CollectOther(HMONITOR monitor, HDC, LPRECT, LPARAM others) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
@@ -27,9 +21,9 @@ bool IsMouse(UINT message) { return message >= WM_MOUSEFIRST && message <= WM_MO
 
 }  // namespace
 
-void win32::CoverOtherMonitors(HWND full_screen) {
-  UncoverOtherMonitors();
-  g_covers.full_screen = full_screen;
+void win32::CoverOtherMonitors(DisplayState& display, HWND full_screen) {
+  UncoverOtherMonitors(display);
+  display.covers.full_screen = full_screen;
   std::vector<RECT> others;
   EnumDisplayMonitors(nullptr, nullptr, CollectOther, reinterpret_cast<LPARAM>(&others));
   for (const RECT& monitor : others) {
@@ -37,34 +31,35 @@ void win32::CoverOtherMonitors(HWND full_screen) {
         WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass, L"",
         WS_POPUP | WS_VISIBLE, monitor.left, monitor.top, monitor.right - monitor.left,
         monitor.bottom - monitor.top, nullptr, nullptr, Instance(), nullptr);
-    if (cover) g_covers.windows.push_back(cover);
+    if (cover) display.covers.windows.emplace_back(cover);
   }
 }
 
-void win32::UncoverOtherMonitors() {
-  for (const HWND cover : g_covers.windows) DestroyWindow(cover);
-  g_covers = Covers{};
+void win32::UncoverOtherMonitors(DisplayState& display) {
+  display.covers.windows.clear();
+  display.covers.full_screen = nullptr;
 }
 
-bool win32::IsCover(HWND window) {
-  for (const HWND cover : g_covers.windows) {
-    if (cover == window) return true;
+bool win32::IsCover(const DisplayState& display, HWND window) {
+  for (const UniqueWindow& cover : display.covers.windows) {
+    if (cover.get() == window) return true;
   }
   return false;
 }
 
 // A mouse message's point is the cover's client point; the wheel's is on the screen.
-bool win32::RouteCoverMessage(MSG& message) {
-  if (g_covers.full_screen == nullptr || !IsWindow(g_covers.full_screen)) return false;
+bool win32::RouteCoverMessage(const DisplayState& display, MSG& message) {
+  const HWND full_screen = display.covers.full_screen;
+  if (full_screen == nullptr || !IsWindow(full_screen)) return false;
   if (IsMouse(message.message) && message.message != WM_MOUSEWHEEL &&
       message.message != WM_MOUSEHWHEEL) {
     POINT point{static_cast<short>(LOWORD(message.lParam)),
                 static_cast<short>(HIWORD(message.lParam))};
     ClientToScreen(message.hwnd, &point);
-    ScreenToClient(g_covers.full_screen, &point);
+    ScreenToClient(full_screen, &point);
     message.lParam = static_cast<LPARAM>(platform::MakePointParam(point.x, point.y));
   }
-  message.hwnd = g_covers.full_screen;
+  message.hwnd = full_screen;
   return true;
 }
 

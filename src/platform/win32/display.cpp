@@ -1,14 +1,18 @@
 #include "platform/win32/win32_state.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zendrel {
 
 namespace {
 
-bool g_open = false;
+// A plain pointer: the state is still found while it is deleted, as its windows' going
+// calls the window procedure.
+win32::DisplayState* g_display = nullptr;
 
-bool RegisterClasses() {
+bool RegisterClasses(win32::DisplayState& display) {
   WNDCLASSEXW window{};
   window.cbSize = sizeof window;
   // Double clicks come as WM_LBUTTONDBLCLK, as the forms expect.
@@ -23,10 +27,9 @@ bool RegisterClasses() {
   cover.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   cover.lpszClassName = win32::kCoverClass;
   if (!RegisterClassExW(&window)) return false;
-  if (!RegisterClassExW(&cover)) {
-    UnregisterClassW(win32::kWindowClass, win32::Instance());
-    return false;
-  }
+  display.window_class.reset(win32::kWindowClass);
+  if (!RegisterClassExW(&cover)) return false;
+  display.cover_class.reset(win32::kCoverClass);
   return true;
 }
 
@@ -34,28 +37,34 @@ bool RegisterClasses() {
 
 HINSTANCE win32::Instance() { return GetModuleHandleW(nullptr); }
 
+void win32::UnregisterOwnClass(const wchar_t* name) { UnregisterClassW(name, Instance()); }
+
+win32::DisplayState* win32::Display() { return g_display; }
+
+// Each window of ours goes as DestroyWindow takes it away, its covers, back buffer and
+// records with it.
+win32::DisplayState::~DisplayState() {
+  std::vector<HWND> own;
+  for (const auto& entry : windows) own.push_back(entry.first);
+  for (const HWND window : own) platform::DestroyWindow(ToHandle(window));
+}
+
 bool platform::OpenDisplay(std::string& reason) {
-  if (g_open) return true;
+  if (g_display) return true;
   // The pictures are drawn pixel for pixel: no scaling of ours by the desktop.
   SetProcessDPIAware();
-  if (!RegisterClasses()) {
+  auto display = std::make_unique<win32::DisplayState>();
+  if (!RegisterClasses(*display)) {
     reason = "cannot register the window class: " + win32::SystemErrorText(GetLastError());
     return false;
   }
-  g_open = true;
+  g_display = display.release();
   return true;
 }
 
 void platform::CloseDisplay() {
-  if (!g_open) return;
-  win32::DestroyAllWindows();
-  win32::UncoverOtherMonitors();
-  win32::ReleasePaint();
-  win32::ReleaseText();
-  win32::ReleaseMessages();
-  UnregisterClassW(win32::kWindowClass, win32::Instance());
-  UnregisterClassW(win32::kCoverClass, win32::Instance());
-  g_open = false;
+  delete g_display;
+  g_display = nullptr;
 }
 
 // The desktop does not go away under a Windows program: the session ends it instead.

@@ -8,6 +8,8 @@ namespace zendrel {
 
 namespace {
 
+// Process-wide: watched before the display opens, and set from the console's control
+// thread; one request is delivered however often the display opens.
 std::atomic<bool> g_watching{false};
 std::atomic<bool> g_requested{false};
 bool g_delivered = false;

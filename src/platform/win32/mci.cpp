@@ -1,6 +1,5 @@
 #include "platform/win32/win32_state.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -9,9 +8,6 @@
 namespace zendrel {
 
 namespace {
-
-// The file each open device of ours holds, by its full path.
-std::map<platform::MciDevice, std::string> g_open_files;
 
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH + 1];
@@ -47,7 +43,8 @@ std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window,
                       reinterpret_cast<DWORD_PTR>(&open));
   if (error == 0) {
     device = open.wDeviceID;
-    g_open_files[device] = FullPath(element);
+    win32::DisplayState* display = win32::Display();
+    if (display) display->mci_files[device] = FullPath(element);
   }
   return error;
 }
@@ -56,15 +53,18 @@ std::uint32_t platform::MciClose(MciDevice device) {
   MCI_GENERIC_PARMS close{};
   const MCIERROR error =
       mciSendCommandA(device, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
-  if (error == 0) g_open_files.erase(device);
+  win32::DisplayState* display = win32::Display();
+  if (error == 0 && display) display->mci_files.erase(device);
   return error;
 }
 
 // The player that owned such a device finds it closed when it closes it itself.
 bool win32::CloseMciDevicesOn(const std::string& path) {
+  const DisplayState* display = Display();
+  if (display == nullptr) return false;
   const std::string full = FullPath(path);
   std::vector<platform::MciDevice> holding;
-  for (const auto& [device, file] : g_open_files) {
+  for (const auto& [device, file] : display->mci_files) {
     if (lstrcmpiA(file.c_str(), full.c_str()) == 0) holding.push_back(device);
   }
   for (const platform::MciDevice device : holding) platform::MciClose(device);

@@ -17,8 +17,6 @@ using PwdChangePasswordFunction = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 constexpr const char* kCheckUnavailable =
     "Windows asks for the screen-saver password with a dialog of its own";
 
-std::uint32_t g_checks = 0;  // the checks started, each ended at once
-
 // Opened without creating it: full access first, then read access.
 HKEY OpenDesktopKey() {
   HKEY key = nullptr;
@@ -97,7 +95,9 @@ std::string platform::PasswordUserName() {
 // The saver's own prompt is never shown here (HasPasswordDialog): a check that is
 // started anyway ends in an error that says why.
 std::uint32_t platform::StartPasswordCheck(const char*, std::size_t, WindowHandle notify) {
-  const std::uint32_t number = ++g_checks;
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return 0;  // no window of ours to tell
+  const std::uint32_t number = ++display->password_checks;
   PostMessage(Message{notify, WM_PASSWORDCHECKED,
                       static_cast<std::uintptr_t>(PasswordVerdict::kError),
                       static_cast<std::intptr_t>(number)});
@@ -105,7 +105,9 @@ std::uint32_t platform::StartPasswordCheck(const char*, std::size_t, WindowHandl
 }
 
 std::string platform::PasswordCheckError(std::uint32_t check) {
-  return check != 0 && check <= g_checks ? kCheckUnavailable : std::string();
+  const win32::DisplayState* display = win32::Display();
+  return display && check != 0 && check <= display->password_checks ? kCheckUnavailable
+                                                                     : std::string();
 }
 
 void platform::WipeSecret(void* bytes, std::size_t size) { SecureZeroMemory(bytes, size); }

@@ -1,6 +1,9 @@
 #include "platform/win32/win32_state.h"
 
 #include <string>
+#include <vector>
+
+#include "platform/win32/command_line.h"
 
 namespace zendrel {
 
@@ -8,7 +11,8 @@ namespace {
 
 using platform::InstanceLock;
 
-// Held until the process ends; the system releases it with the process.
+// Taken before the display opens and held until the process ends, not the display's:
+// the system releases it with the process.
 HANDLE g_instance = nullptr;
 
 std::string Failure(const char* what, const std::string& path, DWORD error) {
@@ -32,6 +36,11 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   }
   g_instance = semaphore;
   return InstanceLock::kAcquired;
+}
+
+// main's arguments are the C runtime's split: ours come from the line itself.
+std::vector<std::string> platform::CommandLineArguments(int, char**) {
+  return win32::SplitCommandLine(GetCommandLineA());
 }
 
 std::string platform::ExecutableName() {

@@ -3,43 +3,34 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/font_cache.h"
-
 namespace zendrel {
 
 namespace {
 
 using platform::TextFont;
 
-platform::FontCache<HFONT> g_fonts;
-HDC g_measure = nullptr;  // a screen-compatible DC that only measures
-
 // A negative height asks for the character height, without the internal leading.
-HFONT Make(const TextFont& font) {
-  return CreateFontA(-std::max(font.pixel_height, 1), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
-                     font.italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     font.face.c_str());
+win32::UniqueFont Make(const TextFont& font) {
+  return win32::UniqueFont(CreateFontA(
+      -std::max(font.pixel_height, 1), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL,
+      font.italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.face.c_str()));
 }
 
-HFONT FontFor(const TextFont& font) { return g_fonts.Get(font, Make); }
+HFONT FontFor(win32::Text& text, const TextFont& font) { return text.fonts.Get(font, Make).get(); }
 
-HDC MeasuringDc() {
-  if (g_measure == nullptr) g_measure = CreateCompatibleDC(nullptr);
-  return g_measure;
+HDC MeasuringDc(win32::Text& text) {
+  if (!text.measuring) text.measuring.reset(CreateCompatibleDC(nullptr));
+  return text.measuring.get();
 }
 
 }  // namespace
 
-void win32::ReleaseText() {
-  g_fonts.Clear([](HFONT font) { DeleteObject(font); });
-  if (g_measure) DeleteDC(g_measure);
-  g_measure = nullptr;
-}
-
 void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
                         std::string_view line) {
-  const HFONT face = FontFor(font);
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return;
+  const HFONT face = FontFor(display->text, font);
   if (line.empty() || face == nullptr) return;
   const win32::DrawingDc dc(win32::ToHwnd(window));
   if (dc.get() == nullptr) return;
@@ -52,8 +43,10 @@ void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
 }
 
 int platform::TextWidth(const TextFont& font, std::string_view line) {
-  const HFONT face = FontFor(font);
-  const HDC dc = MeasuringDc();
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return 0;
+  const HFONT face = FontFor(display->text, font);
+  const HDC dc = MeasuringDc(display->text);
   if (line.empty() || face == nullptr || dc == nullptr) return 0;
   const HGDIOBJ old_font = SelectObject(dc, face);
   SIZE size{};
@@ -63,8 +56,10 @@ int platform::TextWidth(const TextFont& font, std::string_view line) {
 }
 
 int platform::LineHeight(const TextFont& font) {
-  const HFONT face = FontFor(font);
-  const HDC dc = MeasuringDc();
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return 0;
+  const HFONT face = FontFor(display->text, font);
+  const HDC dc = MeasuringDc(display->text);
   if (face == nullptr || dc == nullptr) return 0;
   const HGDIOBJ old_font = SelectObject(dc, face);
   TEXTMETRICA metrics{};

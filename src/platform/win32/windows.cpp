@@ -1,8 +1,6 @@
 #include "platform/win32/win32_state.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <vector>
 
 namespace zendrel {
 
@@ -17,8 +15,6 @@ constexpr DWORD kFullScreenExStyle = WS_EX_TOPMOST;
 // A fixed single border: no sizing frame, no maximise box.
 constexpr DWORD kDialogStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kDialogExStyle = 0;
-
-std::unordered_map<HWND, win32::OwnWindow> g_windows;
 
 DWORD StyleOf(WindowStyle style) {
   return style == WindowStyle::kFullScreen ? kFullScreenStyle : kDialogStyle;
@@ -43,56 +39,56 @@ void Activate(HWND window) {
 
 }  // namespace
 
-win32::OwnWindow* win32::FindOwnWindow(HWND window) {
-  const auto found = g_windows.find(window);
-  return found == g_windows.end() ? nullptr : &found->second;
+win32::OwnWindow* win32::FindOwnWindow(DisplayState& display, HWND window) {
+  const auto found = display.windows.find(window);
+  return found == display.windows.end() ? nullptr : &found->second;
 }
 
-HWND win32::ShownFullScreen() {
-  for (const auto& [window, own] : g_windows) {
+HWND win32::ShownFullScreen(const DisplayState& display) {
+  for (const auto& [window, own] : display.windows) {
     if (own.style == WindowStyle::kFullScreen && own.visible) return window;
   }
   return nullptr;
 }
 
-COLORREF win32::BackgroundOf(HWND window) {
-  const OwnWindow* own = FindOwnWindow(window);
+COLORREF win32::BackgroundOf(DisplayState& display, HWND window) {
+  const OwnWindow* own = FindOwnWindow(display, window);
   return own && own->style == WindowStyle::kDialog ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
-void win32::DestroyAllWindows() {
-  std::vector<HWND> windows;
-  for (const auto& entry : g_windows) windows.push_back(entry.first);
-  for (const HWND window : windows) platform::DestroyWindow(ToHandle(window));
-}
-
 WindowHandle platform::CreateWindow(const WindowSetup& setup) {
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return 0;
   const RECT frame = FrameFor(setup.style, setup.bounds);
   const HWND window = CreateWindowExW(
       ExStyleOf(setup.style), win32::kWindowClass, win32::Latin1ToWide(setup.caption).c_str(),
       StyleOf(setup.style), frame.left, frame.top, frame.right - frame.left,
       frame.bottom - frame.top, nullptr, nullptr, win32::Instance(), nullptr);
   if (window == nullptr) return 0;
-  g_windows.emplace(window, win32::OwnWindow{setup.style, false});
+  display->windows.emplace(window, win32::OwnWindow{setup.style, false});
   return win32::ToHandle(window);
 }
 
 void platform::DestroyWindow(WindowHandle handle) {
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return;
   const HWND window = win32::ToHwnd(handle);
-  const auto found = g_windows.find(window);
-  if (found == g_windows.end()) return;  // never a foreign one
+  const auto found = display->windows.find(window);
+  if (found == display->windows.end()) return;  // never a foreign one
   if (found->second.style == WindowStyle::kFullScreen && found->second.visible) {
-    win32::UncoverOtherMonitors();
+    win32::UncoverOtherMonitors(*display);
   }
-  g_windows.erase(found);
-  win32::DiscardPaint(window);
+  display->windows.erase(found);
+  win32::DiscardPaint(*display, window);
   ::DestroyWindow(window);
-  win32::DropMessages(window);
+  win32::DropMessages(*display, window);
 }
 
 void platform::SetWindowBounds(WindowHandle handle, const Box& bounds) {
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return;
   const HWND window = win32::ToHwnd(handle);
-  const win32::OwnWindow* own = win32::FindOwnWindow(window);
+  const win32::OwnWindow* own = win32::FindOwnWindow(*display, window);
   if (!own) return;
   const RECT frame = FrameFor(own->style, bounds);
   SetWindowPos(window, nullptr, frame.left, frame.top, frame.right - frame.left,
@@ -100,19 +96,24 @@ void platform::SetWindowBounds(WindowHandle handle, const Box& bounds) {
 }
 
 void platform::SetWindowCaption(WindowHandle handle, const std::string& caption) {
+  win32::DisplayState* display = win32::Display();
   const HWND window = win32::ToHwnd(handle);
-  if (win32::FindOwnWindow(window)) SetWindowTextW(window, win32::Latin1ToWide(caption).c_str());
+  if (display && win32::FindOwnWindow(*display, window)) {
+    SetWindowTextW(window, win32::Latin1ToWide(caption).c_str());
+  }
 }
 
 void platform::SetWindowVisible(WindowHandle handle, bool visible) {
+  win32::DisplayState* display = win32::Display();
+  if (display == nullptr) return;
   const HWND window = win32::ToHwnd(handle);
-  win32::OwnWindow* own = win32::FindOwnWindow(window);
+  win32::OwnWindow* own = win32::FindOwnWindow(*display, window);
   if (!own) return;
   const bool full_screen = own->style == WindowStyle::kFullScreen;
   if (!visible) {
     if (!own->visible) return;
     own->visible = false;
-    if (full_screen) win32::UncoverOtherMonitors();
+    if (full_screen) win32::UncoverOtherMonitors(*display);
     ShowWindow(window, SW_HIDE);
     if (!full_screen) {
       SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -125,20 +126,24 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
     return;
   }
   // A box shown while the saver shows must come over it, and the saver is topmost.
-  const bool over_full_screen = !full_screen && win32::ShownFullScreen() != nullptr;
+  const bool over_full_screen = !full_screen && win32::ShownFullScreen(*display) != nullptr;
   own->visible = true;
-  if (full_screen) win32::CoverOtherMonitors(window);
+  if (full_screen) win32::CoverOtherMonitors(*display, window);
   SetWindowPos(window, full_screen || over_full_screen ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   Activate(window);
-  win32::QueuePaint(window);
+  win32::QueuePaint(*display, window);
 }
 
 void platform::InvalidateWindow(WindowHandle window) {
-  if (window) win32::QueuePaint(win32::ToHwnd(window));
+  win32::DisplayState* display = win32::Display();
+  if (display && window) win32::QueuePaint(*display, win32::ToHwnd(window));
 }
 
 LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Windows of our class live only while the display is open.
+  DisplayState* display = Display();
+  if (display == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_PAINT: {
       // The paint is the loop's to make; until then the window shows its background,
@@ -147,25 +152,25 @@ LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam
       PAINTSTRUCT paint;
       ::BeginPaint(window, &paint);
       ::EndPaint(window, &paint);
-      QueuePaint(window);
+      QueuePaint(*display, window);
       return 0;
     }
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(window, &client);
-      const HBRUSH brush = CreateSolidBrush(BackgroundOf(window));
+      const HBRUSH brush = CreateSolidBrush(BackgroundOf(*display, window));
       FillRect(reinterpret_cast<HDC>(wparam), &client, brush);
       DeleteObject(brush);
       return 1;
     }
     case WM_CLOSE:
       // The close box: the form decides, the window is not destroyed here.
-      QueueMessage(platform::Message{ToHandle(window), WM_CLOSE, 0, 0});
+      QueueMessage(*display, platform::Message{ToHandle(window), WM_CLOSE, 0, 0});
       return 0;
     case MM_MCINOTIFY:
       // Reaches us here only through another loop (a message box's).
-      QueueMessage(platform::Message{ToHandle(window), MM_MCINOTIFY, wparam,
-                                     static_cast<std::intptr_t>(lparam)});
+      QueueMessage(*display, platform::Message{ToHandle(window), MM_MCINOTIFY, wparam,
+                                               static_cast<std::intptr_t>(lparam)});
       return 0;
     case WM_QUERYENDSESSION:
       RequestEnd();
@@ -175,7 +180,7 @@ LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam
       return 0;
     case WM_SYSCOMMAND:
       // No other saver, and no monitor power-down, over a running one.
-      if (ShownFullScreen() != nullptr &&
+      if (ShownFullScreen(*display) != nullptr &&
           ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_MONITORPOWER)) {
         return 0;
       }
