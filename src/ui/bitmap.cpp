@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "ui/exception.h"
 
 namespace zendrel {
 
-void FreeBitmapPixels::operator()(std::uint8_t* pixels) const noexcept {
-  platform::FreePixels(pixels, bytes);
-}
-
 // Undefined bytes: every caller writes them.
 Bitmap::Pixels Bitmap::AllocatePixels(std::size_t bytes) {
-  return Pixels(platform::AllocatePixels(bytes), FreeBitmapPixels{bytes});
+  return Pixels(new std::uint8_t[bytes]);
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
