@@ -32,7 +32,7 @@ void BM_TickOnScreen(benchmark::State& state) {
   for (auto _ : state) {
     animation.Timer1Timer();
     state.PauseTiming();
-    XSync(x11::g_x.display, False);
+    XSync(x11::State().x.display, False);
     platform::Message message;
     while (platform::GetMessage(message, 0)) {
     }

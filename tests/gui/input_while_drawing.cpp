@@ -57,7 +57,7 @@ int main() {
   // No mask: the event goes to the window's creator, whatever it selected.
   XSendEvent(other, static_cast<Window>(window), False, 0, &key);
   XSync(other, False);
-  pollfd ours{ConnectionNumber(x11::g_x.display), POLLIN, 0};
+  pollfd ours{ConnectionNumber(x11::State().x.display), POLLIN, 0};
   if (poll(&ours, 1, 2000) != 1) return Fail("the key did not reach our connection");
 
   platform::DrawBitmap(window, 0, 0, {rows.data(), 3 * 16, 16, 16});

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -216,7 +217,7 @@ class Palette {
     color.green = CubeValue(index / kLevels % kLevels);
     color.blue = CubeValue(index % kLevels);
     color.flags = DoRed | DoGreen | DoBlue;
-    if (!full_ && XAllocColor(x11::g_x.display, colormap_, &color)) return color.pixel;
+    if (!full_ && XAllocColor(x11::State().x.display, colormap_, &color)) return color.pixel;
     // Another client has the cells: the nearest colour that is there will do.
     full_ = true;
     return Nearest(color);
@@ -229,7 +230,7 @@ class Palette {
       for (int i = 0; i < count; ++i) {
         cells_[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
       }
-      XQueryColors(x11::g_x.display, colormap_, cells_.data(), count);
+      XQueryColors(x11::State().x.display, colormap_, cells_.data(), count);
     }
     auto distance = [&wanted](const XColor& cell) {
       const long long r = (cell.red >> 8) - (wanted.red >> 8);
@@ -251,16 +252,20 @@ class Palette {
   std::vector<XColor> cells_;
 };
 
-std::unordered_map<Colormap, Palette> g_palettes;
-
 }  // namespace
 
-void x11::ReleaseColormaps() { g_palettes.clear(); }
+struct x11::Palettes {
+  std::unordered_map<Colormap, Palette> by_colormap;
+};
+
+void x11::PalettesDeleter::operator()(Palettes* palettes) const { delete palettes; }
 
 namespace {
 
 Palette& PaletteFor(Visual* visual, Colormap colormap) {
-  return g_palettes.try_emplace(colormap, visual, colormap).first->second;
+  std::unique_ptr<x11::Palettes, x11::PalettesDeleter>& palettes = x11::State().palettes;
+  if (!palettes) palettes.reset(new x11::Palettes);
+  return palettes->by_colormap.try_emplace(colormap, visual, colormap).first->second;
 }
 
 void ConvertThroughColormap(const PixelRows& rows, int source_x, int source_y, int width,

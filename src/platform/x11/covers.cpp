@@ -1,7 +1,5 @@
 #include <X11/Xlib.h>
 
-#include <vector>
-
 #include "platform/x11/x11_state.h"
 
 // The monitors other than the system's screen show black while a full-screen window of
@@ -13,18 +11,13 @@ namespace {
 constexpr long kCoverEvents =
     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-struct Covers {
-  Window full_screen = 0;
-  std::vector<Window> windows;
-};
-Covers g_covers;
-
 }  // namespace
 
 void x11::CoverOtherMonitors(Window full_screen) {
   UncoverOtherMonitors();
-  g_covers.full_screen = full_screen;
-  const Connection& x = g_x;
+  Covers& covers = State().covers;
+  covers.full_screen = full_screen;
+  const Connection& x = State().x;
   for (const MonitorRect& monitor : x.monitors.others) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = x.black;
@@ -36,7 +29,7 @@ void x11::CoverOtherMonitors(Window full_screen) {
         x.display, x.root, monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
         static_cast<unsigned>(monitor.height), 0, x.depth, InputOutput, x.visual,
         CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWColormap, &attributes);
-    g_covers.windows.push_back(window);
+    covers.windows.emplace_back(x.display, window);
     ApplyCursor(window);
     XMapRaised(x.display, window);
   }
@@ -44,28 +37,32 @@ void x11::CoverOtherMonitors(Window full_screen) {
 }
 
 void x11::UncoverOtherMonitors() {
-  for (const Window window : g_covers.windows) XDestroyWindow(g_x.display, window);
-  if (!g_covers.windows.empty()) XFlush(g_x.display);
-  g_covers = Covers{};
+  Covers& covers = State().covers;
+  const bool any = !covers.windows.empty();
+  covers.windows.clear();
+  covers.full_screen = 0;
+  if (any) XFlush(State().x.display);
 }
 
 void x11::FollowMonitorsWithCovers() {
-  if (g_covers.full_screen != 0) CoverOtherMonitors(g_covers.full_screen);
+  const Window full_screen = State().covers.full_screen;
+  if (full_screen != 0) CoverOtherMonitors(full_screen);
 }
 
 bool x11::IsCover(Window window) {
-  for (const Window cover : g_covers.windows) {
-    if (cover == window) return true;
+  for (const HeldWindow& cover : State().covers.windows) {
+    if (cover.get() == window) return true;
   }
   return false;
 }
 
 void x11::ForEachCover(void (*visit)(Window window)) {
-  for (const Window window : g_covers.windows) visit(window);
+  for (const HeldWindow& cover : State().covers.windows) visit(cover.get());
 }
 
 bool x11::RouteCoverEvent(XEvent& event) {
-  const OwnWindow* own = FindOwnWindow(g_covers.full_screen);
+  const Window full_screen = State().covers.full_screen;
+  const OwnWindow* own = FindOwnWindow(full_screen);
   if (!own) return false;
   switch (event.type) {
     case KeyPress:
@@ -85,7 +82,7 @@ bool x11::RouteCoverEvent(XEvent& event) {
     default:
       return false;
   }
-  event.xany.window = g_covers.full_screen;
+  event.xany.window = full_screen;
   return true;
 }
 

@@ -18,16 +18,18 @@
 
 namespace zendrel {
 
-x11::Connection x11::g_x;
-
 namespace {
 
-x11::ErrorTrap* g_trap = nullptr;  // the innermost trap alive
+// Made by OpenDisplay and deleted by CloseDisplay; a plain pointer, so that the parts
+// still reach the state while its members go.
+x11::Backend* g_backend = nullptr;
 
 // Errors outside a trap are our own mistakes; report them and go on rather than let
 // Xlib's default handler end the saver.
 int OnError(Display* display, XErrorEvent* error) {
-  if (g_trap && g_trap->Take(*error)) return 0;
+  // The handler is the process's: another connection's errors come here too.
+  x11::ErrorTrap* trap = g_backend ? g_backend->trap : nullptr;
+  if (trap && trap->Take(*error)) return 0;
   char text[160];
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", program_invocation_short_name, text,
@@ -35,6 +37,7 @@ int OnError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// The program's, whether or not a display is open.
 void (*g_display_lost_action)() = nullptr;
 
 // Nothing more can be drawn or asked, and the forms cannot be put away on a dead
@@ -71,19 +74,19 @@ bool SharedMemoryWorks(Display* display) {
   return works;
 }
 
-void InternAtoms(Display* display) {
+void InternAtoms(x11::Connection& x) {
   char* names[] = {
       const_cast<char*>("WM_PROTOCOLS"),        const_cast<char*>("WM_DELETE_WINDOW"),
       const_cast<char*>("_NET_WM_NAME"),        const_cast<char*>("UTF8_STRING"),
       const_cast<char*>("_NET_WM_WINDOW_TYPE"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG")};
   Atom atoms[std::size(names)] = {};
-  XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
-  x11::g_x.wm_protocols = atoms[0];
-  x11::g_x.wm_delete_window = atoms[1];
-  x11::g_x.net_wm_name = atoms[2];
-  x11::g_x.utf8_string = atoms[3];
-  x11::g_x.net_wm_window_type = atoms[4];
-  x11::g_x.net_wm_window_type_dialog = atoms[5];
+  XInternAtoms(x.display, names, static_cast<int>(std::size(names)), False, atoms);
+  x.wm_protocols = atoms[0];
+  x.wm_delete_window = atoms[1];
+  x.net_wm_name = atoms[2];
+  x.utf8_string = atoms[3];
+  x.net_wm_window_type = atoms[4];
+  x.net_wm_window_type_dialog = atoms[5];
 }
 
 // The TrueColor visual of the default depth, else the deepest one up to 24 bits: a
@@ -169,19 +172,31 @@ x11::MonitorLayout QueryMonitors(const x11::Connection& x) {
 
 }  // namespace
 
-x11::ErrorTrap::ErrorTrap() : first_serial_(NextRequest(g_x.display)), outer_(g_trap) {
-  g_trap = this;
+bool x11::DisplayIsOpen() { return g_backend != nullptr; }
+
+x11::Backend& x11::State() { return *g_backend; }
+
+x11::Connection::~Connection() {
+  if (colormap != DefaultColormap(display, screen)) XFreeColormap(display, colormap);
+  XCloseDisplay(display);
+}
+
+x11::ErrorTrap::ErrorTrap()
+    : first_serial_(NextRequest(g_backend->x.display)), outer_(g_backend->trap) {
+  g_backend->trap = this;
 }
 
 // Requests made after Finish can still fail; they are waited for while the trap holds.
 x11::ErrorTrap::~ErrorTrap() {
-  if (NextRequest(g_x.display) != synced_) XSync(g_x.display, False);
-  g_trap = outer_;
+  Display* display = g_backend->x.display;
+  if (NextRequest(display) != synced_) XSync(display, False);
+  g_backend->trap = outer_;
 }
 
 bool x11::ErrorTrap::Finish() {
-  XSync(g_x.display, False);
-  synced_ = NextRequest(g_x.display);
+  Display* display = g_backend->x.display;
+  XSync(display, False);
+  synced_ = NextRequest(display);
   return error_code_ == Success;
 }
 
@@ -192,23 +207,16 @@ bool x11::ErrorTrap::Take(const XErrorEvent& error) {
 }
 
 void platform::CloseDisplay() {
-  if (!x11::g_x.display) return;
-  x11::ReleaseMessages();
-  x11::ReleasePaint();
-  x11::ReleaseImages();
-  x11::ReleaseText();
-  x11::ReleaseCursor();
-  x11::ReleaseColormaps();
-  const x11::Connection& x = x11::g_x;
-  if (x.colormap != DefaultColormap(x.display, x.screen)) XFreeColormap(x.display, x.colormap);
-  XCloseDisplay(x.display);
-  x11::g_x = x11::Connection{};
+  if (!g_backend) return;
+  x11::DropAllMessages();
+  delete g_backend;
+  g_backend = nullptr;
 }
 
 void platform::SetDisplayLostAction(void (*action)()) { g_display_lost_action = action; }
 
 bool platform::OpenDisplay(std::string& reason) {
-  if (x11::g_x.display) return true;
+  if (g_backend) return true;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
     reason = "no display: DISPLAY is not set";
@@ -219,14 +227,14 @@ bool platform::OpenDisplay(std::string& reason) {
     reason = std::string("cannot open display ") + name;
     return false;
   }
+  g_backend = new x11::Backend(display);
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnIoError);
-  x11::Connection& x = x11::g_x;
-  x.display = display;
+  x11::Connection& x = g_backend->x;
   x.screen = DefaultScreen(display);
   x.root = RootWindow(display, x.screen);
   ChooseVisual(x);
-  InternAtoms(display);
+  InternAtoms(x);
   x.monitors = QueryMonitors(x);
   int randr_events = 0, randr_errors = 0;
   if (XRRQueryExtension(display, &randr_events, &randr_errors)) {
@@ -241,19 +249,22 @@ bool platform::OpenDisplay(std::string& reason) {
 void x11::NoteScreenChange(XEvent& event) {
   // Xlib's idea of the root's size follows only with this.
   XRRUpdateConfiguration(&event);
-  g_x.monitors = QueryMonitors(g_x);
+  Connection& x = State().x;
+  x.monitors = QueryMonitors(x);
   FollowMonitorsWithCovers();
 }
 
 platform::ScreenSize platform::GetScreenSize() {
-  if (!x11::g_x.display) return {};
-  const x11::MonitorRect& screen = x11::g_x.monitors.screen;
+  if (!g_backend) return {};
+  const x11::MonitorRect& screen = g_backend->x.monitors.screen;
   return {screen.width, screen.height};
 }
 
 // The desktop's, as the system asks it, whatever visual our windows take.
 int platform::GetColorDepth() {
-  return x11::g_x.display ? DefaultDepth(x11::g_x.display, x11::g_x.screen) : 0;
+  if (!g_backend) return 0;
+  const x11::Connection& x = g_backend->x;
+  return DefaultDepth(x.display, x.screen);
 }
 
 }  // namespace zendrel

@@ -11,6 +11,7 @@ namespace zendrel {
 
 namespace {
 
+// The process's: the handler sets it whether or not a display is open.
 volatile std::sig_atomic_t g_end_requested = 0;
 bool g_end_delivered = false;
 

@@ -33,9 +33,12 @@ constexpr std::uintptr_t MK_SHIFT = 0x0004;
 constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 
+// The program's, whether or not a display is open: GetMessage without one still brings
+// what was posted.
 platform::MessageQueue g_queue;
 
-// Messages posted from any thread, and the pipe that wakes the loop's wait for them.
+// Messages posted from any thread, and the pipe that wakes the loop's wait for them;
+// threads and a signal handler post whether or not a display is open.
 struct Posted {
   std::mutex lock;
   std::deque<Message> messages;
@@ -75,13 +78,6 @@ void TakePosted(bool pipe_readable) {
   if (x11::TakeEndRequest()) g_queue.Push(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
 }
 
-struct Click {
-  Window window = 0;
-  Time time = 0;
-  int x = 0, y = 0;
-};
-Click g_first_click;  // a left press that a second one can make a double click of
-
 std::uintptr_t MouseKeys(unsigned state) {
   std::uintptr_t keys = 0;
   if (state & Button1Mask) keys |= MK_LBUTTON;
@@ -106,13 +102,13 @@ unsigned ButtonMask(unsigned button) {
 }
 
 bool IsDoubleClick(const XButtonEvent& press) {
-  const Click& first = g_first_click;
+  x11::Click& first = x11::State().first_click;
   const bool second = first.window == press.window &&
                       static_cast<std::uint32_t>(press.time - first.time) <= kDoubleClickMs &&
                       std::abs(press.x - first.x) <= kDoubleClickDistance &&
                       std::abs(press.y - first.y) <= kDoubleClickDistance;
   // A third press starts over, as on Windows.
-  g_first_click = second ? Click{} : Click{press.window, press.time, press.x, press.y};
+  first = second ? x11::Click{} : x11::Click{press.window, press.time, press.x, press.y};
   return second;
 }
 
@@ -136,7 +132,7 @@ bool TranslatePress(const XButtonEvent& press, Message& message) {
     message.message = platform::WM_MOUSEWHEEL;
     message.wparam = (static_cast<std::uintptr_t>(delta) << 16) | MouseKeys(press.state);
     // The wheel's position is on the screen, unlike the other mouse messages'.
-    const x11::MonitorLayout& monitors = x11::g_x.monitors;
+    const x11::MonitorLayout& monitors = x11::State().x.monitors;
     message.lparam = platform::MakePointParam(monitors.SystemX(press.x_root),
                                               monitors.SystemY(press.y_root));
     return true;
@@ -155,7 +151,7 @@ bool TranslatePress(const XButtonEvent& press, Message& message) {
     default:
       return false;
   }
-  if (press.button != Button1) g_first_click = Click{};
+  if (press.button != Button1) x11::State().first_click = x11::Click{};
   message.wparam = MouseKeys(press.state | ButtonMask(press.button));
   message.lparam = platform::MakePointParam(press.x, press.y);
   return true;
@@ -187,11 +183,12 @@ bool Translate(XEvent& event, Message& message) {
     XRefreshKeyboardMapping(&event.xmapping);
     return false;
   }
-  if (x11::g_x.shm && event.type == x11::g_x.shm_completion) {
+  const x11::Connection& x = x11::State().x;
+  if (x.shm && event.type == x.shm_completion) {
     x11::NoteShmCompletion(event);
     return false;
   }
-  if (x11::g_x.screen_change != 0 && event.type == x11::g_x.screen_change) {
+  if (x.screen_change != 0 && event.type == x.screen_change) {
     x11::NoteScreenChange(event);
     // As Windows tells every top-level window.
     x11::ForEachOwnWindow([](Window window) {
@@ -202,7 +199,7 @@ bool Translate(XEvent& event, Message& message) {
     return false;
   }
   if (x11::IsWatchedWindow(event.xany.window)) return x11::TranslateWatchedEvent(event, message);
-  if (event.xany.window == x11::g_x.root) {
+  if (event.xany.window == x.root) {
     x11::NoteForeignStacking(event);
     return false;
   }
@@ -232,8 +229,8 @@ bool Translate(XEvent& event, Message& message) {
       own->height = event.xconfigure.height;
       return false;
     case ClientMessage:
-      if (event.xclient.message_type != x11::g_x.wm_protocols || event.xclient.format != 32 ||
-          static_cast<Atom>(event.xclient.data.l[0]) != x11::g_x.wm_delete_window) {
+      if (event.xclient.message_type != x.wm_protocols || event.xclient.format != 32 ||
+          static_cast<Atom>(event.xclient.data.l[0]) != x.wm_delete_window) {
         return false;
       }
       message.message = platform::WM_CLOSE;
@@ -245,7 +242,7 @@ bool Translate(XEvent& event, Message& message) {
 
 }  // namespace
 
-void x11::ReleaseMessages() {
+void x11::DropAllMessages() {
   g_queue.Clear();
   std::lock_guard<std::mutex> hold(g_posted.lock);
   g_posted.messages.clear();
@@ -274,7 +271,8 @@ void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }
 
 void x11::DropMessages(Window window) {
   g_queue.Drop(window);
-  if (g_first_click.window == window) g_first_click = Click{};
+  Click& first = State().first_click;
+  if (first.window == window) first = Click{};
 }
 
 namespace {
@@ -315,7 +313,7 @@ void ReadArrivedEvents(Display* display) {
 }  // namespace
 
 bool platform::GetMessage(Message& message, int timeout_ms) {
-  Display* display = x11::g_x.display;
+  Display* display = x11::DisplayIsOpen() ? x11::State().x.display : nullptr;
   const std::uint64_t deadline = TickCount() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
   bool pipe_readable = false;
   for (;;) {

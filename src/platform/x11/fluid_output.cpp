@@ -25,6 +25,7 @@ constexpr const char* kSoundFonts[] = {
 // Tried in this order where no driver is asked for: the desktop's sound servers first.
 constexpr const char* kDesktopDrivers[] = {"pipewire", "pulseaudio", "alsa"};
 
+// The process's: the library stays loaded once it is.
 const FluidLibrary* g_fluid = nullptr;
 // What FluidSynth last reported as an error, for the texts of our errors. Made at its
 // first use: the check before an open runs before the program's globals are made.

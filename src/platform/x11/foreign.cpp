@@ -1,7 +1,5 @@
 #include <X11/Xlib.h>
 
-#include <unordered_set>
-
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
@@ -12,19 +10,18 @@ namespace zendrel {
 namespace {
 
 bool Attributes(platform::WindowHandle window, XWindowAttributes& attributes) {
-  if (!x11::g_x.display || !window) return false;
+  if (!x11::DisplayIsOpen() || !window) return false;
   x11::ErrorTrap trap;
   const Status status =
-      XGetWindowAttributes(x11::g_x.display, static_cast<Window>(window), &attributes);
+      XGetWindowAttributes(x11::State().x.display, static_cast<Window>(window), &attributes);
   return trap.Finish() && status;
 }
 
-// The host windows whose exposures, size changes and end come to us as messages.
-std::unordered_set<Window> g_watched;
-
 }  // namespace
 
-platform::WindowHandle platform::ScreenRootWindow() { return x11::g_x.root; }
+platform::WindowHandle platform::ScreenRootWindow() {
+  return x11::DisplayIsOpen() ? x11::State().x.root : 0;
+}
 
 // Another client's window takes our event selection beside its owner's; ours adds to
 // whatever we had selected on it before.
@@ -32,14 +29,14 @@ bool platform::WatchForeignWindow(WindowHandle window) {
   XWindowAttributes attributes;
   if (!Attributes(window, attributes)) return false;
   x11::ErrorTrap trap;
-  XSelectInput(x11::g_x.display, static_cast<Window>(window),
+  XSelectInput(x11::State().x.display, static_cast<Window>(window),
                attributes.your_event_mask | ExposureMask | StructureNotifyMask);
   if (!trap.Finish()) return false;
-  g_watched.insert(static_cast<Window>(window));
+  x11::State().watched.insert(static_cast<Window>(window));
   return true;
 }
 
-bool x11::IsWatchedWindow(Window window) { return g_watched.count(window) != 0; }
+bool x11::IsWatchedWindow(Window window) { return State().watched.count(window) != 0; }
 
 bool x11::TranslateWatchedEvent(const XEvent& event, platform::Message& message) {
   const Window window = event.xany.window;
@@ -55,7 +52,7 @@ bool x11::TranslateWatchedEvent(const XEvent& event, platform::Message& message)
       message.lparam = platform::MakePointParam(event.xconfigure.width, event.xconfigure.height);
       return true;
     case DestroyNotify:
-      g_watched.erase(window);
+      State().watched.erase(window);
       ForgetForeignWindow(window);
       message.message = platform::WM_DESTROY;
       return true;
@@ -80,13 +77,14 @@ bool platform::GetWindowRect(WindowHandle window, Box& box) {
   int left = 0, top = 0;
   Window child = 0;
   x11::ErrorTrap trap;
-  const Bool same_screen = XTranslateCoordinates(x11::g_x.display, static_cast<Window>(window),
+  const x11::Connection& x = x11::State().x;
+  const Bool same_screen = XTranslateCoordinates(x.display, static_cast<Window>(window),
                                                  attributes.root, 0, 0, &left, &top, &child);
   if (!trap.Finish() || !same_screen) return false;
   // Another X screen has no part in our monitors.
-  if (attributes.root == x11::g_x.root) {
-    left = x11::g_x.monitors.SystemX(left);
-    top = x11::g_x.monitors.SystemY(top);
+  if (attributes.root == x.root) {
+    left = x.monitors.SystemX(left);
+    top = x.monitors.SystemY(top);
   }
   box = Box{left, top, left + attributes.width, top + attributes.height};
   return true;

@@ -19,92 +19,29 @@ namespace zendrel {
 
 namespace {
 
-// Puts on our own visual go through shared segments that grow to the largest piece
-// asked for, so that the tile of every tick costs no allocation. The server reads a
-// segment after the put request has reached it, so a segment is written again only once
-// the server has said it is done with it; a tick never waits for that. The image is
-// shaped to each piece it carries, within the segment's bytes.
-struct SharedImage {
-  XImage* image = nullptr;
-  XShmSegmentInfo segment{};
-  std::size_t capacity = 0;  // bytes of the segment
-  bool busy = false;  // put, and the server has not finished reading it
-  std::uint64_t mark = 0;  // the fence's number that follows its put
-};
-
-// How the server says how far it has got without a message, which would wake us a
-// second time each tick: after each put a one-pixel put sets a one-pixel pixmap in a
-// segment of ours to the put's number (mod 256). The server works through our requests
-// in order, so a number seen there means every put before it has been read. A copy from
-// a pixmap of the numbers did the same at several times the server's cost. A server
-// without shared pixmaps sends a completion event for each put instead.
-struct Fence {
-  bool tried = false;
-  bool works = false;
-  XShmSegmentInfo segment{};
-  XImage* image = nullptr;  // the pixel, as it lies in the segment
-  Pixmap pixel = 0;
-  XImage* number = nullptr;  // the pixel that each fence puts, in our memory
-  // Its own, so that neither it nor the windows' GC is validated anew for each fence:
-  // the server does that whenever a GC draws on another drawable than the last.
-  GC gc = nullptr;
-  std::uint64_t sent = 0;  // the last number asked for
-};
-
 // A larger rectangle, a whole-screen paint among them, goes in bands of at most this
 // many bytes (at 32 bits a pixel), so that no image of ours has to hold a whole screen.
 // The tile of a tick is well below it and goes in one piece.
 constexpr std::size_t kBandBytes = std::size_t{1} << 19;
 
-// The image for puts without shared memory, kept for the visual it was made for and
-// shaped, like a segment's, to each piece.
-struct PlainImage {
-  XImage* image = nullptr;
-  Visual* visual = nullptr;
-  int depth = 0;
-  std::size_t capacity = 0;  // bytes of its pixels
-};
-
-// A put while the server is still reading the segment goes the plain way.
-SharedImage g_shared;
-PlainImage g_plain;
-Fence g_fence;
-
-void FreeFence() {
-  Display* display = x11::g_x.display;
-  if (g_fence.image) {
-    {
-      x11::ErrorTrap trap;  // a fence that failed may have none of these on the server
-      if (g_fence.gc) XFreeGC(display, g_fence.gc);
-      if (g_fence.pixel) XFreePixmap(display, g_fence.pixel);
-      XShmDetach(display, &g_fence.segment);
-    }
-    g_fence.image->data = nullptr;
-    XDestroyImage(g_fence.image);
-    shmdt(g_fence.segment.shmaddr);
-  }
-  if (g_fence.number) XDestroyImage(g_fence.number);
-  g_fence = Fence{};
-}
-
 // Asks the server to set the pixel to the next number once it gets there.
 void PutFence() {
-  Fence& f = g_fence;
+  x11::Fence& f = x11::State().images.fence;
   ++f.sent;
   XPutPixel(f.number, 0, 0, static_cast<unsigned long>(f.sent & 0xFF));
-  XPutImage(x11::g_x.display, f.pixel, f.gc, f.number, 0, 0, 0, 0, 1, 1);
+  XPutImage(x11::State().x.display, f.pixel, f.gc, f.number, 0, 0, 0, 0, 1, 1);
 }
 
 // Made at the first put; one round trip to learn whether the server takes it.
 bool MakeFence() {
-  const x11::Connection& x = x11::g_x;
+  const x11::Connection& x = x11::State().x;
   int major = 0, minor = 0;
   Bool pixmaps = False;
   if (!XShmQueryVersion(x.display, &major, &minor, &pixmaps) || !pixmaps ||
       XShmPixmapFormat(x.display) != ZPixmap || x.depth < 8) {
     return false;
   }
-  Fence& f = g_fence;
+  x11::Fence& f = x11::State().images.fence;
   f.image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
                             &f.segment, 1, 1);
   if (!f.image) return false;
@@ -138,21 +75,22 @@ bool MakeFence() {
 }
 
 bool FenceWorks() {
-  if (!g_fence.tried) {
+  x11::Fence& fence = x11::State().images.fence;
+  if (!fence.tried) {
     const bool works = MakeFence();
-    if (!works) FreeFence();
-    g_fence.tried = true;
-    g_fence.works = works;
+    if (!works) fence.Free();
+    fence.tried = true;
+    fence.works = works;
   }
-  return g_fence.works;
+  return fence.works;
 }
 
 // The number of the last fence that the server has passed.
-std::uint64_t FenceReached() {
-  const unsigned long seen = XGetPixel(g_fence.image, 0, 0);
+std::uint64_t FenceReached(const x11::Fence& fence) {
+  const unsigned long seen = XGetPixel(fence.image, 0, 0);
   // What the server read before it wrote the number is read: our writes come after.
   std::atomic_thread_fence(std::memory_order_acquire);
-  return g_fence.sent - ((g_fence.sent - seen) & 0xFF);
+  return fence.sent - ((fence.sent - seen) & 0xFF);
 }
 
 // The bytes of a row of the image's format that is width pixels wide, as the server
@@ -174,31 +112,14 @@ void Shape(XImage& image, int width, int height) {
   image.bytes_per_line = static_cast<int>(RowBytes(image, width));
 }
 
-void FreeShared(SharedImage& shared) {
-  if (!shared.image) return;
-  {
-    x11::ErrorTrap trap;  // a segment that failed may not detach either
-    XShmDetach(x11::g_x.display, &shared.segment);
-  }
-  shared.image->data = nullptr;  // the segment's, not Xlib's to free
-  XDestroyImage(shared.image);
-  shmdt(shared.segment.shmaddr);
-  shared = SharedImage{};
-}
-
-void FreePlain() {
-  if (g_plain.image) XDestroyImage(g_plain.image);
-  g_plain = PlainImage{};
-}
-
-bool MakeShared(SharedImage& shared, int width, int height) {
+bool MakeShared(x11::SharedImage& shared, int width, int height) {
   if (Fits(shared.image, shared.capacity, width, height)) {
     Shape(*shared.image, width, height);
     return true;
   }
   const std::size_t least = shared.capacity;
-  FreeShared(shared);
-  const x11::Connection& x = x11::g_x;
+  shared.Free();
+  const x11::Connection& x = x11::State().x;
   // The image keeps a pointer to the segment's record: it must live in the slot.
   XShmSegmentInfo& segment = shared.segment;
   XImage* image =
@@ -234,28 +155,33 @@ bool MakeShared(SharedImage& shared, int width, int height) {
 
 // The segment, once the server is done with it. Completions that have already arrived
 // are taken first, without waiting for any.
-SharedImage* IdleShared() {
-  if (g_shared.busy && g_fence.works && g_shared.mark <= FenceReached()) g_shared.busy = false;
-  if (g_shared.busy && !g_fence.works) {
+x11::SharedImage* IdleShared() {
+  x11::Images& images = x11::State().images;
+  x11::SharedImage& shared = images.shared;
+  const x11::Fence& fence = images.fence;
+  if (shared.busy && fence.works && shared.mark <= FenceReached(fence)) shared.busy = false;
+  if (shared.busy && !fence.works) {
+    const x11::Connection& x = x11::State().x;
     XEvent event;
-    while (XCheckTypedEvent(x11::g_x.display, x11::g_x.shm_completion, &event)) {
+    while (XCheckTypedEvent(x.display, x.shm_completion, &event)) {
       x11::NoteShmCompletion(event);
     }
   }
-  return g_shared.busy ? nullptr : &g_shared;
+  return shared.busy ? nullptr : &shared;
 }
 
 bool MakePlain(Visual* visual, int depth, int width, int height) {
-  const bool same_visual = g_plain.image && g_plain.visual == visual && g_plain.depth == depth;
-  if (same_visual && Fits(g_plain.image, g_plain.capacity, width, height)) {
-    Shape(*g_plain.image, width, height);
+  x11::PlainImage& plain = x11::State().images.plain;
+  const bool same_visual = plain.image && plain.visual == visual && plain.depth == depth;
+  if (same_visual && Fits(plain.image, plain.capacity, width, height)) {
+    Shape(*plain.image, width, height);
     return true;
   }
-  const std::size_t least = same_visual ? g_plain.capacity : 0;
-  FreePlain();
-  XImage* image =
-      XCreateImage(x11::g_x.display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  const std::size_t least = same_visual ? plain.capacity : 0;
+  plain.Free();
+  XImage* image = XCreateImage(x11::State().x.display, visual, static_cast<unsigned>(depth),
+                               ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, 0);
   if (!image) return false;
   const std::size_t capacity =
       std::max(least, static_cast<std::size_t>(image->bytes_per_line) * height);
@@ -265,7 +191,10 @@ bool MakePlain(Visual* visual, int depth, int width, int height) {
     XDestroyImage(image);
     return false;
   }
-  g_plain = PlainImage{image, visual, depth, capacity};
+  plain.image = image;
+  plain.visual = visual;
+  plain.depth = depth;
+  plain.capacity = capacity;
   return true;
 }
 
@@ -293,8 +222,8 @@ enum class SharedPut { kDone, kGone, kAllBusy, kFailed };
 // waits for the server anyway. The bands of a large rectangle, which no tick draws,
 // wait for the segment when it is busy, rather than grow an image of a screen's size.
 // Puts a segment's image, made for the clip, on the target.
-SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip& clip) {
-  Display* display = x11::g_x.display;
+SharedPut SendShared(const x11::Target& target, x11::SharedImage* shared, const Clip& clip) {
+  Display* display = x11::State().x.display;
   const unsigned width = static_cast<unsigned>(clip.width);
   const unsigned height = static_cast<unsigned>(clip.height);
   if (!target.foreign) {
@@ -303,7 +232,7 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
                  clip.y, width, height, fence ? False : True);
     if (fence) {
       PutFence();
-      shared->mark = g_fence.sent;
+      shared->mark = x11::State().images.fence.sent;
     }
     shared->busy = true;
     XFlush(display);
@@ -323,9 +252,9 @@ SharedPut SendShared(const x11::Target& target, SharedImage* shared, const Clip&
 
 SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, const Clip& clip,
                     bool band) {
-  SharedImage* shared = IdleShared();
+  x11::SharedImage* shared = IdleShared();
   if (!shared && band) {
-    XSync(x11::g_x.display, False);
+    XSync(x11::State().x.display, False);
     shared = IdleShared();
   }
   if (!shared) return SharedPut::kAllBusy;
@@ -337,8 +266,8 @@ SharedPut PutShared(const x11::Target& target, const platform::PixelRows& rows, 
 
 void GiveUpSharedMemory() {
   std::fprintf(stderr, "%s: MIT-SHM failed; drawing without it\n", program_invocation_short_name);
-  FreeShared(g_shared);
-  x11::g_x.shm = false;
+  x11::State().images.shared.Free();
+  x11::State().x.shm = false;
 }
 
 // False when nothing more can go to the target.
@@ -348,17 +277,19 @@ bool PutPlain(const x11::Target& target, const platform::PixelRows& rows, const 
                  clip.width, clip.height);
     return false;
   }
+  XImage* image = x11::State().images.plain.image;
   x11::ConvertRows(rows, clip.source_x, clip.source_y, clip.width, clip.height, target.visual,
-                   target.colormap, *g_plain.image);
+                   target.colormap, *image);
+  Display* display = x11::State().x.display;
   std::optional<x11::ErrorTrap> trap;
   if (target.foreign) trap.emplace();
-  XPutImage(x11::g_x.display, target.drawable, x11::TargetGc(target), g_plain.image, 0, 0, clip.x,
-            clip.y, static_cast<unsigned>(clip.width), static_cast<unsigned>(clip.height));
+  XPutImage(display, target.drawable, x11::TargetGc(target), image, 0, 0, clip.x, clip.y,
+            static_cast<unsigned>(clip.width), static_cast<unsigned>(clip.height));
   if (trap && !trap->Finish()) {
     x11::ForgetForeignWindow(target.window);
     return false;
   }
-  if (!trap) XFlush(x11::g_x.display);
+  if (!trap) XFlush(display);
   return true;
 }
 
@@ -368,8 +299,8 @@ bool PutPiece(const x11::Target& target, const platform::PixelRows& rows, const 
               bool band) {
   // Visuals belong to one screen: a window with another visual, a preview on another
   // screen among them, takes the plain path, whose image is made for its visual.
-  const bool shared =
-      x11::g_x.shm && target.visual == x11::g_x.visual && target.depth == x11::g_x.depth;
+  const x11::Connection& x = x11::State().x;
+  const bool shared = x.shm && target.visual == x.visual && target.depth == x.depth;
   if (shared) {
     const SharedPut put = PutShared(target, rows, clip, band);
     if (put == SharedPut::kDone) return true;
@@ -381,15 +312,59 @@ bool PutPiece(const x11::Target& target, const platform::PixelRows& rows, const 
 
 }  // namespace
 
-void x11::ReleaseImages() {
-  FreeShared(g_shared);
-  FreePlain();
-  FreeFence();
+void x11::SharedImage::Free() {
+  if (!image) return;
+  Display* display = State().x.display;
+  {
+    ErrorTrap trap;  // a segment that failed may not detach either
+    XShmDetach(display, &segment);
+  }
+  image->data = nullptr;  // the segment's, not Xlib's to free
+  XDestroyImage(image);
+  shmdt(segment.shmaddr);
+  image = nullptr;
+  segment = XShmSegmentInfo{};
+  capacity = 0;
+  busy = false;
+  mark = 0;
+}
+
+void x11::Fence::Free() {
+  Display* display = State().x.display;
+  if (image) {
+    {
+      ErrorTrap trap;  // a fence that failed may have none of these on the server
+      if (gc) XFreeGC(display, gc);
+      if (pixel) XFreePixmap(display, pixel);
+      XShmDetach(display, &segment);
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    shmdt(segment.shmaddr);
+  }
+  if (number) XDestroyImage(number);
+  tried = false;
+  works = false;
+  segment = XShmSegmentInfo{};
+  image = nullptr;
+  pixel = 0;
+  number = nullptr;
+  gc = nullptr;
+  sent = 0;
+}
+
+void x11::PlainImage::Free() {
+  if (image) XDestroyImage(image);
+  image = nullptr;
+  visual = nullptr;
+  depth = 0;
+  capacity = 0;
 }
 
 void x11::NoteShmCompletion(const XEvent& event) {
   const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
-  if (g_shared.image && g_shared.segment.shmseg == done.shmseg) g_shared.busy = false;
+  SharedImage& shared = State().images.shared;
+  if (shared.image && shared.segment.shmseg == done.shmseg) shared.busy = false;
 }
 
 void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {

@@ -61,6 +61,7 @@ struct Device {
   std::atomic<bool> end_posted{false};
 };
 
+// The program's: the sequencer works with no display open.
 std::map<MciDevice, std::unique_ptr<Device>> g_devices;
 MciDevice g_next_device = 1;
 platform::MciNotifications g_notifications;

@@ -1,6 +1,5 @@
 #include <X11/Xlib.h>
 
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -12,27 +11,9 @@ namespace zendrel {
 
 namespace {
 
-// What a foreign window is, asked once: the preview draws on one every tick.
-struct ForeignWindow {
-  Window root;
-  Visual* visual;
-  int depth;
-  Colormap colormap;
-  int width, height;
-};
-
-struct BackBuffer {
-  Pixmap pixmap;
-  int width, height;
-};
-
-std::unordered_map<Window, ForeignWindow> g_foreign;
-std::unordered_map<Window, BackBuffer> g_buffers;
-std::map<std::pair<Window, int>, GC> g_gcs;  // by root window and depth
-
 bool DescribeWindow(Window window, x11::Target& target) {
-  const x11::Connection& x = x11::g_x;
-  if (!x.display || !window) return false;
+  if (!x11::DisplayIsOpen() || !window) return false;
+  const x11::Connection& x = x11::State().x;
   target.window = target.drawable = window;
   if (const x11::OwnWindow* own = x11::FindOwnWindow(window)) {
     target.root = x.root;
@@ -44,15 +25,16 @@ bool DescribeWindow(Window window, x11::Target& target) {
     target.foreign = false;
     return true;
   }
-  auto found = g_foreign.find(window);
-  if (found == g_foreign.end()) {
+  std::unordered_map<Window, x11::ForeignWindow>& known = x11::State().paint.foreign;
+  auto found = known.find(window);
+  if (found == known.end()) {
     XWindowAttributes attributes;
     x11::ErrorTrap trap;
     const Status status = XGetWindowAttributes(x.display, window, &attributes);
     if (!trap.Finish() || !status || attributes.c_class != InputOutput) return false;
-    const ForeignWindow foreign{attributes.root,     attributes.visual, attributes.depth,
-                                attributes.colormap, attributes.width,  attributes.height};
-    found = g_foreign.emplace(window, foreign).first;
+    const x11::ForeignWindow foreign{attributes.root,     attributes.visual, attributes.depth,
+                                     attributes.colormap, attributes.width,  attributes.height};
+    found = known.emplace(window, foreign).first;
   }
   target.root = found->second.root;
   target.visual = found->second.visual;
@@ -69,33 +51,40 @@ bool DescribeWindow(Window window, x11::Target& target) {
 // that screen: a foreign window could be gone and leave the GC unmade.
 GC GcFor(const x11::Target& target) {
   const std::pair key{target.root, target.depth};
-  const auto found = g_gcs.find(key);
-  if (found != g_gcs.end()) return found->second;
-  Display* display = x11::g_x.display;
+  auto& gcs = x11::State().paint.gcs;
+  const auto found = gcs.find(key);
+  if (found != gcs.end()) return found->second.get();
+  Display* display = x11::State().x.display;
   const Pixmap sample =
       XCreatePixmap(display, target.root, 1, 1, static_cast<unsigned>(target.depth));
   GC gc = XCreateGC(display, sample, 0, nullptr);
   XFreePixmap(display, sample);
   XSetGraphicsExposures(display, gc, False);
-  g_gcs.emplace(key, gc);
+  gcs.emplace(key, x11::HeldGc(display, gc));
   return gc;
 }
 
-void FreeBackBuffer(std::unordered_map<Window, BackBuffer>::iterator buffer) {
-  x11::ForgetDrawable(buffer->second.pixmap);
-  XFreePixmap(x11::g_x.display, buffer->second.pixmap);
-  g_buffers.erase(buffer);
-}
-
 }  // namespace
+
+x11::BackBuffer::BackBuffer(HeldPixmap made, int width, int height)
+    : pixmap(std::move(made)), width(width), height(height) {}
+
+x11::BackBuffer::~BackBuffer() { ForgetDrawable(pixmap.get()); }
+
+// The back buffers, then the GCs in their order.
+x11::PaintState::~PaintState() {
+  buffers.clear();
+  while (!gcs.empty()) gcs.erase(gcs.begin());
+}
 
 GC x11::TargetGc(const Target& target) { return GcFor(target); }
 
 bool x11::ResolveTarget(Window window, Target& target) {
   if (!DescribeWindow(window, target)) return false;
-  const auto buffer = g_buffers.find(window);
-  if (buffer != g_buffers.end()) {
-    target.drawable = buffer->second.pixmap;
+  const auto& buffers = State().paint.buffers;
+  const auto buffer = buffers.find(window);
+  if (buffer != buffers.end()) {
+    target.drawable = buffer->second.pixmap.get();
     target.width = buffer->second.width;
     target.height = buffer->second.height;
   }
@@ -103,27 +92,20 @@ bool x11::ResolveTarget(Window window, Target& target) {
 }
 
 void x11::ForgetForeignWindow(Window window) {
-  if (g_foreign.erase(window)) ForgetDrawable(window);
+  if (State().paint.foreign.erase(window)) ForgetDrawable(window);
 }
 
-void x11::ReleasePaint() {
-  for (auto it = g_buffers.begin(); it != g_buffers.end(); it = g_buffers.begin()) FreeBackBuffer(it);
-  for (const auto& [key, gc] : g_gcs) XFreeGC(x11::g_x.display, gc);
-  g_gcs.clear();
-  g_foreign.clear();
-}
-
-void x11::DiscardPaint(Window window) {
-  const auto buffer = g_buffers.find(window);
-  if (buffer != g_buffers.end()) FreeBackBuffer(buffer);
-}
+void x11::DiscardPaint(Window window) { State().paint.buffers.erase(window); }
 
 // Our own windows cannot vanish under us, so only a foreign one costs a round trip.
 void platform::BeginPaint(WindowHandle handle) {
   const Window window = handle;
   x11::Target target;
-  if (g_buffers.count(window) || !DescribeWindow(window, target)) return;
-  Display* display = x11::g_x.display;
+  if (!x11::DisplayIsOpen() || x11::State().paint.buffers.count(window) ||
+      !DescribeWindow(window, target)) {
+    return;
+  }
+  Display* display = x11::State().x.display;
   std::optional<x11::ErrorTrap> trap;
   if (target.foreign) trap.emplace();
   const Pixmap pixmap =
@@ -140,24 +122,27 @@ void platform::BeginPaint(WindowHandle handle) {
     x11::ForgetForeignWindow(window);
     return;
   }
-  g_buffers.emplace(window, BackBuffer{pixmap, target.width, target.height});
+  x11::State().paint.buffers.try_emplace(window, x11::HeldPixmap(display, pixmap), target.width,
+                                         target.height);
 }
 
 void platform::EndPaint(WindowHandle handle) {
-  const auto buffer = g_buffers.find(handle);
-  if (buffer == g_buffers.end()) return;
+  if (!x11::DisplayIsOpen()) return;
+  auto& buffers = x11::State().paint.buffers;
+  const auto buffer = buffers.find(handle);
+  if (buffer == buffers.end()) return;
   const Window window = handle;
   x11::Target target;
   if (DescribeWindow(window, target)) {
     std::optional<x11::ErrorTrap> trap;
     if (target.foreign) trap.emplace();
-    XCopyArea(x11::g_x.display, buffer->second.pixmap, window, GcFor(target), 0, 0,
+    XCopyArea(x11::State().x.display, buffer->second.pixmap.get(), window, GcFor(target), 0, 0,
               static_cast<unsigned>(buffer->second.width),
               static_cast<unsigned>(buffer->second.height), 0, 0);
     if (trap && !trap->Finish()) x11::ForgetForeignWindow(window);
   }
-  FreeBackBuffer(buffer);
-  XFlush(x11::g_x.display);
+  buffers.erase(buffer);
+  XFlush(x11::State().x.display);
 }
 
 }  // namespace zendrel

@@ -23,18 +23,13 @@ namespace {
 
 using platform::TextFont;
 
-platform::FontCache<XftFont*> g_fonts;
-std::unordered_map<Drawable, XftDraw*> g_draws;
-std::unordered_map<std::uint64_t, XftColor> g_colors;  // by colormap and RGB
-std::string g_utf8;  // kept between calls: text is drawn on every paint
-
 // The old raster face has no outline font here; fontconfig's sans is its stand-in.
 const char* FamilyFor(const std::string& face) {
   return strcasecmp(face.c_str(), "MS Sans Serif") == 0 ? "sans-serif" : face.c_str();
 }
 
 XftFont* Open(const TextFont& font) {
-  const x11::Connection& x = x11::g_x;
+  const x11::Connection& x = x11::State().x;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return nullptr;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FamilyFor(font.face)));
@@ -58,8 +53,8 @@ XftFont* Open(const TextFont& font) {
 }
 
 XftFont* FontFor(const TextFont& font) {
-  if (!x11::g_x.display) return nullptr;
-  return g_fonts.Get(font, [](const TextFont& wanted) {
+  if (!x11::DisplayIsOpen()) return nullptr;
+  return x11::State().text.fonts.cache.Get(font, [](const TextFont& wanted) {
     XftFont* opened = Open(wanted);
     if (!opened) {
       std::fprintf(stderr, "%s: no font for \"%s\" at %d pixels\n", program_invocation_short_name,
@@ -70,10 +65,12 @@ XftFont* FontFor(const TextFont& font) {
 }
 
 XftDraw* DrawFor(const x11::Target& target) {
-  const auto found = g_draws.find(target.drawable);
-  if (found != g_draws.end()) return found->second;
-  XftDraw* draw = XftDrawCreate(x11::g_x.display, target.drawable, target.visual, target.colormap);
-  if (draw) g_draws.emplace(target.drawable, draw);
+  auto& draws = x11::State().text.draws;
+  const auto found = draws.find(target.drawable);
+  if (found != draws.end()) return found->second.get();
+  XftDraw* draw =
+      XftDrawCreate(x11::State().x.display, target.drawable, target.visual, target.colormap);
+  if (draw) draws.emplace(target.drawable, x11::HeldDraw(draw));
   return draw;
 }
 
@@ -81,19 +78,21 @@ const XftColor& ColorFor(const x11::Target& target, const TextFont& font) {
   const std::uint64_t key = (static_cast<std::uint64_t>(target.colormap) << 24) |
                             (static_cast<std::uint64_t>(font.red) << 16) |
                             (static_cast<std::uint64_t>(font.green) << 8) | font.blue;
-  const auto found = g_colors.find(key);
-  if (found != g_colors.end()) return found->second;
+  auto& colors = x11::State().text.colors;
+  const auto found = colors.find(key);
+  if (found != colors.end()) return found->second;
   XRenderColor wanted{static_cast<unsigned short>(font.red * 257),
                       static_cast<unsigned short>(font.green * 257),
                       static_cast<unsigned short>(font.blue * 257), 0xFFFF};
   XftColor color{};
   // A full colormap has no cell for the exact colour: the pictures' nearest one will do.
-  if (!XftColorAllocValue(x11::g_x.display, target.visual, target.colormap, &wanted, &color)) {
+  if (!XftColorAllocValue(x11::State().x.display, target.visual, target.colormap, &wanted,
+                          &color)) {
     color.pixel =
         x11::ColormapPixel(target.visual, target.colormap, font.red, font.green, font.blue);
     color.color = wanted;
   }
-  return g_colors.emplace(key, color).first->second;
+  return colors.emplace(key, color).first->second;
 }
 
 }  // namespace
@@ -111,21 +110,17 @@ void x11::Latin1ToUtf8(std::string_view latin1, std::string& utf8) {
   }
 }
 
-void x11::ReleaseText() {
-  Display* display = x11::g_x.display;
-  for (const auto& [drawable, draw] : g_draws) XftDrawDestroy(draw);
-  g_draws.clear();
-  // Colour cells go with the connection.
-  g_colors.clear();
-  g_fonts.Clear([display](XftFont* font) { XftFontClose(display, font); });
+x11::Fonts::~Fonts() {
+  Display* display = State().x.display;
+  cache.Clear([display](XftFont* font) { XftFontClose(display, font); });
 }
 
 void x11::ForgetDrawable(Drawable drawable) {
-  const auto found = g_draws.find(drawable);
-  if (found == g_draws.end()) return;
+  auto& draws = State().text.draws;
+  const auto found = draws.find(drawable);
+  if (found == draws.end()) return;
   ErrorTrap trap;  // a foreign window may have taken its picture along
-  XftDrawDestroy(found->second);
-  g_draws.erase(found);
+  draws.erase(found);
 }
 
 void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
@@ -134,28 +129,30 @@ void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
   if (line.empty() || !x11::ResolveTarget(static_cast<Window>(window), target)) return;
   XftFont* face = FontFor(font);
   if (!face) return;
-  x11::Latin1ToUtf8(line, g_utf8);
+  std::string& utf8 = x11::State().text.utf8;
+  x11::Latin1ToUtf8(line, utf8);
   std::optional<x11::ErrorTrap> trap;
   if (target.foreign) trap.emplace();
   if (XftDraw* draw = DrawFor(target)) {
     XftDrawStringUtf8(draw, &ColorFor(target, font), face, x, y + face->ascent,
-                      reinterpret_cast<const FcChar8*>(g_utf8.data()),
-                      static_cast<int>(g_utf8.size()));
+                      reinterpret_cast<const FcChar8*>(utf8.data()),
+                      static_cast<int>(utf8.size()));
   }
   if (trap) {
     if (!trap->Finish()) x11::ForgetForeignWindow(target.window);
   } else {
-    XFlush(x11::g_x.display);
+    XFlush(x11::State().x.display);
   }
 }
 
 int platform::TextWidth(const TextFont& font, std::string_view line) {
   XftFont* face = FontFor(font);
   if (!face || line.empty()) return 0;
-  x11::Latin1ToUtf8(line, g_utf8);
+  std::string& utf8 = x11::State().text.utf8;
+  x11::Latin1ToUtf8(line, utf8);
   XGlyphInfo extents;
-  XftTextExtentsUtf8(x11::g_x.display, face, reinterpret_cast<const FcChar8*>(g_utf8.data()),
-                     static_cast<int>(g_utf8.size()), &extents);
+  XftTextExtentsUtf8(x11::State().x.display, face, reinterpret_cast<const FcChar8*>(utf8.data()),
+                     static_cast<int>(utf8.size()), &extents);
   return extents.xOff;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,26 +30,12 @@ constexpr std::uint64_t kGrabRetryMs = 100;
 // A client that keeps raising its own window over ours is answered at this pace at most.
 constexpr std::uint64_t kRaiseGapMs = 100;
 
-// A full-screen window of ours that shows holds the keyboard and the pointer; a window
-// shown over it while it does takes them over and gives them back when it hides.
-struct GrabState {
-  std::vector<Window> holders;  // the full-screen window first; the last one holds the grab
-  bool keyboard = false, pointer = false;
-  std::uint64_t retry_at = 0;
-  bool reported = false;  // that another client holds a grab, said once a run
-  std::uint64_t raise_at = 0;
-  std::uint64_t raised_at = 0;
-};
-GrabState g_grab;
-
-std::unordered_map<Window, x11::OwnWindow> g_windows;
-
 // X refuses empty windows.
 unsigned Extent(int from, int to) { return static_cast<unsigned>(std::max(to - from, 1)); }
 
 // The system's bounds are relative to its screen, the primary monitor.
 Box OnRoot(const Box& bounds) {
-  const x11::MonitorLayout& monitors = x11::g_x.monitors;
+  const x11::MonitorLayout& monitors = x11::State().x.monitors;
   return Box{monitors.RootX(bounds.left), monitors.RootY(bounds.top), monitors.RootX(bounds.right),
              monitors.RootY(bounds.bottom)};
 }
@@ -66,27 +52,29 @@ void SetPlacementHints(Window window, const Box& bounds) {
   hints.height = hints.min_height = hints.max_height =
       static_cast<int>(Extent(bounds.top, bounds.bottom));
   hints.win_gravity = StaticGravity;
-  XSetWMNormalHints(x11::g_x.display, window, &hints);
+  XSetWMNormalHints(x11::State().x.display, window, &hints);
 }
 
 void SetCaption(Window window, const std::string& caption) {
-  Display* display = x11::g_x.display;
+  const x11::Connection& x = x11::State().x;
+  Display* display = x.display;
   // WM_NAME of type STRING is Latin-1, as our strings are.
   XStoreName(display, window, caption.c_str());
   std::string utf8;
   x11::Latin1ToUtf8(caption, utf8);
-  XChangeProperty(display, window, x11::g_x.net_wm_name, x11::g_x.utf8_string, 8, PropModeReplace,
+  XChangeProperty(display, window, x.net_wm_name, x.utf8_string, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
 }
 
 void MakeDialog(Window window, const Box& bounds) {
-  Display* display = x11::g_x.display;
+  const x11::Connection& x = x11::State().x;
+  Display* display = x.display;
   SetPlacementHints(window, bounds);
-  Atom protocols[] = {x11::g_x.wm_delete_window};
+  Atom protocols[] = {x.wm_delete_window};
   XSetWMProtocols(display, window, protocols, 1);
-  const Atom type = x11::g_x.net_wm_window_type_dialog;
-  XChangeProperty(display, window, x11::g_x.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+  const Atom type = x.net_wm_window_type_dialog;
+  XChangeProperty(display, window, x.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
   XWMHints wm_hints{};
   wm_hints.flags = InputHint | StateHint;
@@ -100,7 +88,7 @@ void MakeDialog(Window window, const Box& bounds) {
 }
 
 bool WaitUntilMapped(Window window) {
-  Display* display = x11::g_x.display;
+  Display* display = x11::State().x.display;
   const std::uint64_t deadline = platform::TickCount() + kShowWaitMs;
   XEvent event;
   while (!XCheckTypedWindowEvent(display, window, MapNotify, &event)) {
@@ -115,58 +103,63 @@ bool WaitUntilMapped(Window window) {
 // Takes what is not held yet of the two grabs for the holder; another client may hold
 // one, and then the loop tries again.
 void TryGrab(std::uint64_t now) {
-  if (g_grab.holders.empty()) return;
-  Display* display = x11::g_x.display;
-  const Window window = g_grab.holders.back();
-  if (!g_grab.keyboard) {
-    g_grab.keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
+  x11::GrabState& grab = x11::State().grab;
+  if (grab.holders.empty()) return;
+  Display* display = x11::State().x.display;
+  const Window window = grab.holders.back();
+  if (!grab.keyboard) {
+    grab.keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
                                     CurrentTime) == GrabSuccess;
   }
-  if (!g_grab.pointer) {
-    g_grab.pointer = XGrabPointer(display, window, False,
+  if (!grab.pointer) {
+    grab.pointer = XGrabPointer(display, window, False,
                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                   GrabModeAsync, GrabModeAsync, None, None,
                                   CurrentTime) == GrabSuccess;
   }
-  if (g_grab.keyboard && g_grab.pointer) {
-    g_grab.retry_at = 0;
+  if (grab.keyboard && grab.pointer) {
+    grab.retry_at = 0;
     return;
   }
-  g_grab.retry_at = now + kGrabRetryMs;
-  if (!g_grab.reported) {
-    g_grab.reported = true;
+  grab.retry_at = now + kGrabRetryMs;
+  if (!grab.reported) {
+    grab.reported = true;
     std::fprintf(stderr, "%s: another program holds the %s; trying again until it lets go\n",
                  program_invocation_short_name,
-                 g_grab.keyboard ? "pointer" : g_grab.pointer ? "keyboard" : "keyboard and pointer");
+                 grab.keyboard ? "pointer" : grab.pointer ? "keyboard" : "keyboard and pointer");
   }
 }
 
 // A grab of ours moves to another window of ours when it is taken again for it.
 void MoveGrab() {
-  g_grab.keyboard = g_grab.pointer = false;
+  x11::GrabState& grab = x11::State().grab;
+  grab.keyboard = grab.pointer = false;
   TryGrab(platform::TickCount());
 }
 
 void StartGrab(Window window) {
-  XSelectInput(x11::g_x.display, x11::g_x.root, SubstructureNotifyMask);
-  g_grab.holders = {window};
-  g_grab.reported = false;
+  const x11::Connection& x = x11::State().x;
+  x11::GrabState& grab = x11::State().grab;
+  XSelectInput(x.display, x.root, SubstructureNotifyMask);
+  grab.holders = {window};
+  grab.reported = false;
   MoveGrab();
 }
 
 // A window that hides gives the grab back to the one under it; the full-screen window
 // that hides ends it.
 void ReleaseGrab(Window window) {
-  auto& holders = g_grab.holders;
+  x11::GrabState& grab = x11::State().grab;
+  auto& holders = grab.holders;
   const auto found = std::find(holders.begin(), holders.end(), window);
   if (found == holders.end()) return;
-  Display* display = x11::g_x.display;
+  const x11::Connection& x = x11::State().x;
   if (found == holders.begin()) {
-    XUngrabKeyboard(display, CurrentTime);
-    XUngrabPointer(display, CurrentTime);
-    XSelectInput(display, x11::g_x.root, NoEventMask);
+    XUngrabKeyboard(x.display, CurrentTime);
+    XUngrabPointer(x.display, CurrentTime);
+    XSelectInput(x.display, x.root, NoEventMask);
     x11::UncoverOtherMonitors();
-    g_grab = GrabState{};
+    grab = x11::GrabState{};
     return;
   }
   const bool was_holder = window == holders.back();
@@ -175,9 +168,9 @@ void ReleaseGrab(Window window) {
 }
 
 void RaiseAboveOthers() {
-  Display* display = x11::g_x.display;
-  x11::ForEachCover([](Window cover) { XRaiseWindow(x11::g_x.display, cover); });
-  for (const Window window : g_grab.holders) XRaiseWindow(display, window);
+  Display* display = x11::State().x.display;
+  x11::ForEachCover([](Window cover) { XRaiseWindow(x11::State().x.display, cover); });
+  for (const Window window : x11::State().grab.holders) XRaiseWindow(display, window);
   XFlush(display);
 }
 
@@ -186,45 +179,49 @@ void RaiseAboveOthers() {
 void SetOverride(Window window, bool override) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = override ? True : False;
-  XChangeWindowAttributes(x11::g_x.display, window, CWOverrideRedirect, &attributes);
+  XChangeWindowAttributes(x11::State().x.display, window, CWOverrideRedirect, &attributes);
 }
 
 }  // namespace
 
 x11::OwnWindow* x11::FindOwnWindow(Window window) {
-  const auto found = g_windows.find(window);
-  return found == g_windows.end() ? nullptr : &found->second;
+  if (!DisplayIsOpen()) return nullptr;
+  auto& windows = State().windows;
+  const auto found = windows.find(window);
+  return found == windows.end() ? nullptr : &found->second;
 }
 
 void x11::ForEachOwnWindow(void (*visit)(Window window)) {
-  for (const auto& entry : g_windows) visit(entry.first);
+  for (const auto& entry : State().windows) visit(entry.first);
 }
 
 std::uint64_t x11::DoWindowChores(std::uint64_t now) {
-  if (g_grab.retry_at != 0 && now >= g_grab.retry_at) TryGrab(now);
-  if (g_grab.raise_at != 0 && now >= g_grab.raise_at) {
-    g_grab.raise_at = 0;
-    g_grab.raised_at = now;
+  GrabState& grab = State().grab;
+  if (grab.retry_at != 0 && now >= grab.retry_at) TryGrab(now);
+  if (grab.raise_at != 0 && now >= grab.raise_at) {
+    grab.raise_at = 0;
+    grab.raised_at = now;
     RaiseAboveOthers();
   }
-  std::uint64_t next = g_grab.retry_at;
-  if (g_grab.raise_at != 0 && (next == 0 || g_grab.raise_at < next)) next = g_grab.raise_at;
+  std::uint64_t next = grab.retry_at;
+  if (grab.raise_at != 0 && (next == 0 || grab.raise_at < next)) next = grab.raise_at;
   return next;
 }
 
 void x11::NoteForeignStacking(const XEvent& event) {
-  if (g_grab.holders.empty() || g_grab.raise_at != 0) return;
+  GrabState& grab = State().grab;
+  if (grab.holders.empty() || grab.raise_at != 0) return;
   const Window changed = event.type == MapNotify         ? event.xmap.window
                          : event.type == ConfigureNotify ? event.xconfigure.window
                          : event.type == CirculateNotify ? event.xcirculate.window
                                                          : 0;
   if (changed == 0 || FindOwnWindow(changed) || IsCover(changed)) return;
-  g_grab.raise_at = std::max(platform::TickCount(), g_grab.raised_at + kRaiseGapMs);
+  grab.raise_at = std::max(platform::TickCount(), grab.raised_at + kRaiseGapMs);
 }
 
 WindowHandle platform::CreateWindow(const WindowSetup& request) {
-  const x11::Connection& x = x11::g_x;
-  if (!x.display) return 0;
+  if (!x11::DisplayIsOpen()) return 0;
+  const x11::Connection& x = x11::State().x;
   const bool full_screen = request.style == WindowStyle::kFullScreen;
   const Box bounds = OnRoot(request.bounds);
   XSetWindowAttributes attributes{};
@@ -234,41 +231,45 @@ WindowHandle platform::CreateWindow(const WindowSetup& request) {
   attributes.event_mask = kEventMask;
   attributes.colormap = x.colormap;
   x11::ErrorTrap trap;
-  const Window window = XCreateWindow(
-      x.display, x.root, bounds.left, bounds.top, Extent(bounds.left, bounds.right),
-      Extent(bounds.top, bounds.bottom), 0, x.depth, InputOutput, x.visual,
-      CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWColormap, &attributes);
+  x11::HeldWindow made(
+      x.display,
+      XCreateWindow(x.display, x.root, bounds.left, bounds.top, Extent(bounds.left, bounds.right),
+                    Extent(bounds.top, bounds.bottom), 0, x.depth, InputOutput, x.visual,
+                    CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWColormap,
+                    &attributes));
+  const Window window = made.get();
   SetCaption(window, request.caption);
   if (!full_screen) MakeDialog(window, bounds);
   if (!trap.Finish()) {
     std::fprintf(stderr, "%s: could not create a window (X error %d)\n",
                  program_invocation_short_name, trap.error_code());
-    XDestroyWindow(x.display, window);
     return 0;
   }
   x11::OwnWindow own;
+  own.window = std::move(made);
   own.style = request.style;
   own.left = bounds.left;
   own.top = bounds.top;
   own.width = static_cast<int>(Extent(bounds.left, bounds.right));
   own.height = static_cast<int>(Extent(bounds.top, bounds.bottom));
   own.background = attributes.background_pixel;
-  g_windows.emplace(window, own);
+  x11::State().windows.emplace(window, std::move(own));
   x11::ApplyCursor(window);
   return window;
 }
 
 void platform::DestroyWindow(WindowHandle handle) {
-  const auto found = g_windows.find(handle);
-  if (found == g_windows.end()) return;  // never a foreign one
+  if (!x11::DisplayIsOpen()) return;
+  auto& windows = x11::State().windows;
+  const auto found = windows.find(handle);
+  if (found == windows.end()) return;  // never a foreign one
   const Window window = found->first;
   ReleaseGrab(window);
   x11::DiscardPaint(window);
   x11::ForgetDrawable(window);
   x11::DropMessages(window);
-  g_windows.erase(found);
-  XDestroyWindow(x11::g_x.display, window);
-  XFlush(x11::g_x.display);
+  windows.erase(found);
+  XFlush(x11::State().x.display);
 }
 
 void platform::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
@@ -282,21 +283,21 @@ void platform::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
   own->top = bounds.top;
   own->width = static_cast<int>(Extent(bounds.left, bounds.right));
   own->height = static_cast<int>(Extent(bounds.top, bounds.bottom));
-  XMoveResizeWindow(x11::g_x.display, window, bounds.left, bounds.top,
+  XMoveResizeWindow(x11::State().x.display, window, bounds.left, bounds.top,
                     static_cast<unsigned>(own->width), static_cast<unsigned>(own->height));
-  XFlush(x11::g_x.display);
+  XFlush(x11::State().x.display);
 }
 
 void platform::SetWindowCaption(WindowHandle handle, const std::string& caption) {
   if (!x11::FindOwnWindow(handle)) return;
   SetCaption(handle, caption);
-  XFlush(x11::g_x.display);
+  XFlush(x11::State().x.display);
 }
 
 void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   x11::OwnWindow* own = x11::FindOwnWindow(handle);
   if (!own) return;
-  Display* display = x11::g_x.display;
+  Display* display = x11::State().x.display;
   const Window window = handle;
   const bool full_screen = own->style == WindowStyle::kFullScreen;
   if (!visible) {
@@ -314,7 +315,8 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
     XFlush(display);
     return;
   }
-  own->over_full_screen = !full_screen && !g_grab.holders.empty();
+  x11::GrabState& grab = x11::State().grab;
+  own->over_full_screen = !full_screen && !grab.holders.empty();
   if (own->over_full_screen) SetOverride(window, true);
   if (full_screen) x11::CoverOtherMonitors(window);
   XMapRaised(display, window);
@@ -327,7 +329,7 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   if (full_screen) {
     StartGrab(window);
   } else if (own->over_full_screen) {
-    g_grab.holders.push_back(window);
+    grab.holders.push_back(window);
     MoveGrab();
   }
   if (!full_screen) {

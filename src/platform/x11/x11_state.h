@@ -2,18 +2,34 @@
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "platform/font_cache.h"
 #include "platform/platform.h"
+#include "platform/x11/held.h"
 #include "platform/x11/monitors.h"
 
-// What the X11 files of the platform share: the connection, error trapping, our own
-// windows and where drawing on a window goes.
+// What the X11 files of the platform share: the state of the open display, error
+// trapping, our own windows and where drawing on a window goes.
 namespace zendrel::x11 {
 
+// Closes the display when it goes, after our colormap where we made one.
 struct Connection {
+  explicit Connection(::Display* opened) : display(opened) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
   ::Display* display = nullptr;
   int screen = 0;
   Window root = 0;
@@ -36,9 +52,6 @@ struct Connection {
   // The system's screen (the primary monitor) within the root, and the other monitors.
   MonitorLayout monitors;
 };
-
-// Null display until OpenDisplay succeeds.
-extern Connection g_x;
 
 // Collects the X errors of the requests made while it lives instead of reporting them:
 // for calls that can hit a foreign window or one that is gone.
@@ -64,6 +77,7 @@ class ErrorTrap {
 };
 
 struct OwnWindow {
+  HeldWindow window;
   platform::WindowStyle style = platform::WindowStyle::kDialog;
   int left = 0;  // where the system put it, in root coordinates
   int top = 0;
@@ -127,6 +141,8 @@ bool TakeEndRequest();
 bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
+// Drops every message that waits, as the display closes.
+void DropAllMessages();
 
 // Black windows over the monitors other than the system's screen while a full-screen
 // window of ours shows; their input is that window's.
@@ -146,15 +162,175 @@ void NoteScreenChange(XEvent& event);
 // Applies the cursor counter's current state to a window of ours.
 void ApplyCursor(Window window);
 
-// What each part made on the display, freed before the connection closes.
-void ReleasePaint();
-void ReleaseImages();
-void ReleaseText();
-void ReleaseCursor();
-void ReleaseColormaps();
-void ReleaseMessages();
-
 // Our strings are Latin-1; Xft and _NET_WM_NAME want UTF-8.
 void Latin1ToUtf8(std::string_view latin1, std::string& utf8);
+
+// ---- What the parts keep while the display is open ----
+
+// A full-screen window of ours that shows holds the keyboard and the pointer; a window
+// shown over it while it does takes them over and gives them back when it hides.
+struct GrabState {
+  std::vector<Window> holders;  // the full-screen window first; the last one holds the grab
+  bool keyboard = false, pointer = false;
+  std::uint64_t retry_at = 0;
+  bool reported = false;  // that another client holds a grab, said once a run
+  std::uint64_t raise_at = 0;
+  std::uint64_t raised_at = 0;
+};
+
+struct Covers {
+  Window full_screen = 0;
+  std::vector<HeldWindow> windows;
+};
+
+// A left press that a second one can make a double click of.
+struct Click {
+  Window window = 0;
+  Time time = 0;
+  int x = 0, y = 0;
+};
+
+// What a foreign window is, asked once: the preview draws on one every tick.
+struct ForeignWindow {
+  Window root;
+  Visual* visual;
+  int depth;
+  Colormap colormap;
+  int width, height;
+};
+
+// Its drawing state goes before the pixmap.
+struct BackBuffer {
+  BackBuffer(HeldPixmap made, int width, int height);
+  ~BackBuffer();
+  BackBuffer(const BackBuffer&) = delete;
+  BackBuffer& operator=(const BackBuffer&) = delete;
+
+  HeldPixmap pixmap;
+  int width, height;
+};
+
+struct PaintState {
+  ~PaintState();
+
+  std::unordered_map<Window, ForeignWindow> foreign;
+  std::map<std::pair<Window, int>, HeldGc> gcs;  // by root window and depth
+  std::unordered_map<Window, BackBuffer> buffers;
+};
+
+// Puts on our own visual go through shared segments that grow to the largest piece
+// asked for, so that the tile of every tick costs no allocation. The server reads a
+// segment after the put request has reached it, so a segment is written again only once
+// the server has said it is done with it; a tick never waits for that. The image is
+// shaped to each piece it carries, within the segment's bytes.
+struct SharedImage {
+  SharedImage() = default;
+  ~SharedImage() { Free(); }
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+  void Free();
+
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};  // the image points to it, so it never moves
+  std::size_t capacity = 0;  // bytes of the segment
+  bool busy = false;  // put, and the server has not finished reading it
+  std::uint64_t mark = 0;  // the fence's number that follows its put
+};
+
+// How the server says how far it has got without a message, which would wake us a
+// second time each tick: after each put a one-pixel put sets a one-pixel pixmap in a
+// segment of ours to the put's number (mod 256). The server works through our requests
+// in order, so a number seen there means every put before it has been read. A copy from
+// a pixmap of the numbers did the same at several times the server's cost. A server
+// without shared pixmaps sends a completion event for each put instead.
+struct Fence {
+  Fence() = default;
+  ~Fence() { Free(); }
+  Fence(const Fence&) = delete;
+  Fence& operator=(const Fence&) = delete;
+  void Free();
+
+  bool tried = false;
+  bool works = false;
+  XShmSegmentInfo segment{};
+  XImage* image = nullptr;  // the pixel, as it lies in the segment
+  Pixmap pixel = 0;
+  XImage* number = nullptr;  // the pixel that each fence puts, in our memory
+  // Its own, so that neither it nor the windows' GC is validated anew for each fence:
+  // the server does that whenever a GC draws on another drawable than the last.
+  GC gc = nullptr;
+  std::uint64_t sent = 0;  // the last number asked for
+};
+
+// The image for puts without shared memory, kept for the visual it was made for and
+// shaped, like a segment's, to each piece.
+struct PlainImage {
+  PlainImage() = default;
+  ~PlainImage() { Free(); }
+  PlainImage(const PlainImage&) = delete;
+  PlainImage& operator=(const PlainImage&) = delete;
+  void Free();
+
+  XImage* image = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  std::size_t capacity = 0;  // bytes of its pixels
+};
+
+// A put while the server is still reading the segment goes the plain way.
+struct Images {
+  Fence fence;
+  PlainImage plain;
+  SharedImage shared;
+};
+
+struct Fonts {
+  Fonts() = default;
+  ~Fonts();
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+
+  platform::FontCache<XftFont*> cache;
+};
+
+struct TextState {
+  Fonts fonts;
+  // Colour cells go with the connection.
+  std::unordered_map<std::uint64_t, XftColor> colors;  // by colormap and RGB
+  std::unordered_map<Drawable, HeldDraw> draws;
+  std::string utf8;  // kept between calls: text is drawn on every paint
+};
+
+// The colour cubes of colormaps without a fixed pixel layout, as convert.cpp keeps them.
+struct Palettes;
+struct PalettesDeleter {
+  void operator()(Palettes* palettes) const;
+};
+
+// What the back end has while the display is open: made by OpenDisplay, gone with
+// CloseDisplay. Members go in reverse order: each part before what it was made with,
+// the connection last.
+struct Backend {
+  explicit Backend(::Display* display) : x(display) {}
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  ErrorTrap* trap = nullptr;  // the innermost trap alive, also while the display closes
+  Connection x;
+  std::unique_ptr<Palettes, PalettesDeleter> palettes;  // made when a colormap needs one
+  HeldCursor blank_cursor;
+  std::unordered_map<Window, OwnWindow> windows;
+  GrabState grab;
+  Covers covers;
+  TextState text;
+  Images images;
+  PaintState paint;
+  std::unordered_set<Window> watched;  // foreign windows whose events come as messages
+  Click first_click;
+};
+
+bool DisplayIsOpen();
+// Only while the display is open.
+Backend& State();
 
 }  // namespace zendrel::x11
