@@ -163,6 +163,24 @@ void EndPaint(WindowHandle window);
 // clipped to it. Works on foreign windows too (the preview's).
 void DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows);
 
+// 32-bit pixels that the window takes as they are: blue, green and red in the first
+// three bytes, the fourth byte as `fourth`, rows stride bytes apart. None when
+// first_row is null.
+struct LentPixels {
+  std::uint8_t* first_row = nullptr;
+  std::ptrdiff_t stride = 0;
+  std::uint8_t fourth = 0;
+};
+
+// Lends such pixels for the width by height rectangle at (x, y) of the window's client
+// area, to be filled and then shown by ShowLentPixels, with nothing copied or converted
+// on the way. None where the window's pixels are of another kind, the rectangle does not
+// lie wholly inside it, or nothing can be lent now: DrawBitmap serves then. A lend takes
+// back any earlier one that was not shown.
+LentPixels LendPixels(WindowHandle window, int x, int y, int width, int height);
+// Puts the lent pixels on the window, if they were lent for it.
+void ShowLentPixels(WindowHandle window);
+
 // Draws one line of text, transparent, with its cell's top-left corner at (x, y).
 void DrawText(WindowHandle window, const TextFont& font, int x, int y, std::string_view line);
 
@@ -203,6 +221,14 @@ bool GetMessage(Message& message, int timeout_ms);
 // Queues a message for one of our windows, from any thread; the loop that waits for
 // messages wakes for it. Posted messages come in order, before paints.
 void PostMessage(const Message& message);
+
+// Memory for a bitmap's pixels, its bytes undefined; throws std::bad_alloc. Where the
+// system has huge pages, a large block gets them: a tick reads a few hundred bytes of
+// each row of the screen-sized bitmaps, a page apart, and with small pages a page walk
+// for each row costs more than its bytes.
+std::uint8_t* AllocatePixels(std::size_t bytes);
+// Frees what AllocatePixels gave for the same number of bytes.
+void FreePixels(std::uint8_t* pixels, std::size_t bytes) noexcept;
 
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();

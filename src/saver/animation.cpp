@@ -27,7 +27,7 @@ void Animation::SetTarget(platform::WindowHandle window) {
   }
   SetTileSink([window](const Bitmap& tile, int x, int y) {
     platform::DrawBitmap(window, x, y, RowsOf(tile));
-  });
+  }, WindowLender(window));
 }
 
 void Animation::Start(int width, int height) {

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "platform/platform.h"
+#include "scene/row_kernels.h"
 #include "ui/canvas.h"
 
 namespace zendrel {
@@ -18,76 +14,6 @@ namespace {
 void MakeTrueColor(Bitmap& sprite, Bitmap& target) {
   sprite.SetPixelFormat(PixelFormat::pf24bit);
   target.SetPixelFormat(PixelFormat::pf24bit);
-}
-
-// A pure-grey sprite pixel multiplies the target pixel by its value / 255 (rounding
-// down); any other colour covers it.
-void BlendPixel(const std::uint8_t* s, std::uint8_t* t) {
-  const std::uint8_t b = s[0], g = s[1], r = s[2];
-  if (g == r && g == b) {
-    for (int c = 0; c < 3; ++c) t[c] = static_cast<std::uint8_t>(t[c] * g / 255);
-  } else {
-    t[0] = b;
-    t[1] = g;
-    t[2] = r;
-  }
-}
-
-#if defined(__SSE2__)
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
-// Four pixels at a time, each widened to a 32-bit lane: a lane is grey when its blue
-// equals its green and its green its red, and its channels then multiply those under
-// it, p div 255 being (p * 0x8081) >> 23 for every 16-bit p. Returns how many pixels it
-// did; a block reads sixteen bytes for its twelve, so it stops while they lie in the
-// row. It writes just its twelve: a wider store that the next block's load overlapped
-// would stall that load.
-__attribute__((target("ssse3"))) int BlendRowSsse3(const std::uint8_t* s, std::uint8_t* t,
-                                                   int count) {
-  const __m128i to_lanes = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
-  const __m128i to_bytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
-  const __m128i pair = _mm_set1_epi32(0xFFFF);
-  const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
-  const __m128i zero = _mm_setzero_si128();
-  int j = 0;
-  for (; j + 6 <= count; j += 4) {
-    const __m128i sprite_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * j));
-    const __m128i target_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 3 * j));
-    const __m128i sprite = _mm_shuffle_epi8(sprite_bytes, to_lanes);
-    const __m128i target = _mm_shuffle_epi8(target_bytes, to_lanes);
-    const __m128i equal = _mm_cmpeq_epi8(sprite, _mm_srli_epi32(sprite, 8));
-    const __m128i grey = _mm_cmpeq_epi32(_mm_and_si128(equal, pair), pair);
-    const __m128i low = _mm_srli_epi16(
-        _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(target, zero),
-                                        _mm_unpacklo_epi8(sprite, zero)),
-                        reciprocal),
-        7);
-    const __m128i high = _mm_srli_epi16(
-        _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(target, zero),
-                                        _mm_unpackhi_epi8(sprite, zero)),
-                        reciprocal),
-        7);
-    const __m128i product = _mm_packus_epi16(low, high);
-    const __m128i blended =
-        _mm_or_si128(_mm_and_si128(grey, product), _mm_andnot_si128(grey, sprite));
-    const __m128i bytes = _mm_shuffle_epi8(blended, to_bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(t + 3 * j), bytes);
-    const int last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
-    std::memcpy(t + 3 * j + 8, &last, 4);
-  }
-  return j;
-}
-#endif
-
-void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count) {
-  int j = 0;
-#if defined(__SSE2__)
-  if (HasSsse3()) j = BlendRowSsse3(s, t, count);
-#endif
-  for (; j < count; ++j) BlendPixel(s + 3 * j, t + 3 * j);
 }
 
 }  // namespace

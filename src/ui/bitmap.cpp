@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "ui/exception.h"
 
 namespace zendrel {
 
-// Undefined bytes: every caller writes them.
+void FreeBitmapPixels::operator()(std::uint8_t* pixels) const noexcept {
+  platform::FreePixels(pixels, bytes);
+}
+
 Bitmap::Pixels Bitmap::AllocatePixels(std::size_t bytes) {
-  return Pixels(new std::uint8_t[bytes]);
+  const std::size_t allocated = bytes + kBitmapReadSlack;
+  Pixels pixels(platform::AllocatePixels(allocated), FreeBitmapPixels{allocated});
+  // Defined, so that what a block reads there is never uninitialised memory.
+  std::memset(pixels.get() + bytes, 0, kBitmapReadSlack);
+  return pixels;
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {

@@ -170,6 +170,7 @@ TEST_F(HostedRun, DrawsIntoTheHostAtItsSizeUntilToldToEnd) {
   headless::ScheduleAction(999, [&] {
     music = headless::MusicPlaying();
     background = *ScreenBackground;
+    ComposeSpriteTile();  // a tick that draws through lent pixels leaves SpriteTile as it was
     tile = *SpriteTile;
     tile_x = SpriteX - kTileMargin;
     tile_y = SpriteY - kTileMargin;

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "platform/headless/headless.h"
 #include "scene/raster.h"
+#include "scene/row_kernels.h"
 
 namespace zendrel {
 namespace {
@@ -123,22 +124,31 @@ TEST(BlendSprite, WideRowsFollowThePixelRuleEverywhere) {
   }
 }
 
-// A ground row with one pixel that is nearly grey, or has some channels of 254: that
-// pixel is a colour and covers, the ground darkens.
-TEST(BlendSprite, NearGreyPixelInTheGroundIsCopied) {
+// A ground row with one pixel that is nearly grey, or has some channels of 254, at every
+// column: a vector that ends inside that pixel must not take it for ground.
+TEST(BlendRow, NearGreyPixelInTheGroundIsCopiedOnEveryKernelAndColumn) {
   constexpr std::uint8_t kBelow = 200;
   const Rgb near_greys[] = {{254, 254, 253}, {253, 254, 254}, {254, 10, 10}, {254, 254, 0}};
-  constexpr int kWidth = 9;
-  for (const Rgb odd : near_greys) {
-    for (int column = 0; column < kWidth; ++column) {
-      Bitmap sprite = Filled(kWidth, 1, Rgb{254, 254, 254});
-      test::SetPixel(sprite, column, 0, odd);
-      Bitmap target = Filled(kWidth, 1, Rgb{kBelow, kBelow, kBelow});
-      BlendSprite(sprite, 0, 0, target);
-      for (int x = 0; x < kWidth; ++x) {
-        // 200 * 254 div 255 is 199.
-        const Rgb want = x == column ? odd : Rgb{199, 199, 199};
-        ASSERT_EQ(target.Pixel(x, 0), want) << "odd pixel at " << column << ", pixel " << x;
+  std::vector<int> widths;
+  for (int width = 1; width <= 70; ++width) widths.push_back(width);
+  widths.push_back(141);
+  for (const RowKernel kernel : AvailableRowKernels()) {
+    for (const int width : widths) {
+      for (const Rgb odd : near_greys) {
+        for (int column = 0; column < width; ++column) {
+          std::vector<std::uint8_t> sprite(3 * width, 254), target(3 * width, kBelow);
+          sprite[3 * column] = odd.b;
+          sprite[3 * column + 1] = odd.g;
+          sprite[3 * column + 2] = odd.r;
+          BlendRowWith(kernel, sprite.data(), target.data(), width);
+          for (int x = 0; x < width; ++x) {
+            const Rgb got{target[3 * x + 2], target[3 * x + 1], target[3 * x]};
+            // 200 * 254 div 255 is 199.
+            const Rgb want = x == column ? odd : Rgb{199, 199, 199};
+            ASSERT_EQ(got, want) << "kernel " << static_cast<int>(kernel) << ", width " << width
+                                 << ", odd pixel at " << column << ", pixel " << x;
+          }
+        }
       }
     }
   }

@@ -169,6 +169,7 @@ struct Snapshot {
 
   void Take(platform::WindowHandle window) {
     background = *ScreenBackground;
+    ComposeSpriteTile();  // a tick that draws through lent pixels leaves SpriteTile as it was
     tile = *SpriteTile;
     sprite_x = SpriteX;
     sprite_y = SpriteY;
@@ -208,6 +209,9 @@ TEST_F(ProgramRun, WindowShowsTheBackgroundAndTheTile) {
   EXPECT_EQ(state->setup.caption, "Form1");
   EXPECT_EQ(state->setup.style, platform::WindowStyle::kFullScreen);
   EXPECT_EQ(state->bitmap_draws, 1 + 24);  // one paint, one tile a tick
+  // The screen takes 32-bit pixels, so the ticks on screen composed straight into them.
+  EXPECT_GT(state->lent_shows, 0);
+  EXPECT_EQ(state->lent_fourth_faults, 0);
   ASSERT_EQ(seen.width, 640);
   ASSERT_EQ(seen.height, 480);
   // Each tile covers the frame of the tick before, so only the last one shows.

@@ -40,8 +40,10 @@ struct Looks {
   std::string first_fault;
   platform::WindowHandle saver = 0;
 
-  // The window's pixels under the tile of the last tick, where they are on screen.
+  // The window's pixels under the tile of the last tick, where they are on screen. A tick
+  // that draws through lent pixels leaves SpriteTile as it was: it is composed here.
   bool ShowsTheLastTile() const {
+    ComposeSpriteTile();
     const headless::WindowState& window = *headless::Window(saver);
     const int left = SpriteX - kTileMargin, top = SpriteY - kTileMargin;
     const int first = std::max(left, 0), last = std::min(left + SpriteTile->Width(), window.width);
@@ -99,6 +101,8 @@ TEST_F(Soak, AMillionTicksOfTheSaver) {
   ASSERT_NE(looks.saver, 0u);
   // The first paint, then one tile a tick.
   EXPECT_EQ(headless::Window(looks.saver)->bitmap_draws, static_cast<int>(1 + kSteps));
+  EXPECT_GT(headless::Window(looks.saver)->lent_shows, static_cast<int>(kSteps / 2));
+  EXPECT_EQ(headless::Window(looks.saver)->lent_fourth_faults, 0);
   // The piece is 64 s long: it was started at the first tick and again at each of its
   // ends before the key.
   const auto& commands = headless::MciCommands();

@@ -378,5 +378,97 @@ TEST_F(Sprite, DrawHandsTheTileToTheSinkAtItsScenePosition) {
   EXPECT_EQ(at_y, SpriteY - 25);
 }
 
+// Copies the tile onto the screen where it lies, clipped.
+void DrawTile(Bitmap& screen, int x, int y, const Bitmap& tile) {
+  const int left = std::max(x, 0), right = std::min(x + tile.Width(), screen.Width());
+  const int top = std::max(y, 0), bottom = std::min(y + tile.Height(), screen.Height());
+  for (int row = top; row < bottom && left < right; ++row) {
+    std::memcpy(screen.ScanLine(row) + 3 * left, tile.ScanLine(row - y) + 3 * (left - x),
+                3 * static_cast<std::size_t>(right - left));
+  }
+}
+
+std::size_t HashOf(const Bitmap& screen) {
+  std::size_t hash = 0;
+  for (int y = 0; y < screen.Height(); ++y) {
+    const auto* row = reinterpret_cast<const char*>(screen.ScanLine(y));
+    hash = hash * 31 + std::hash<std::string_view>{}(std::string_view(row, 3 * screen.Width()));
+  }
+  return hash;
+}
+
+// With draw, the tile goes to the sink or is composed straight into 32-bit pixels lent
+// for the screen. Over many laps, through the foreground and past every edge, and after
+// the saver starts again, the screen stays the one that the plain tiles, composed without
+// draw, leave.
+class SpriteDrawing : public Sprite, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SpriteDrawing, LeavesTheScreenOfPlainTiles) {
+  constexpr int kSteps = 1500;
+  constexpr std::uint8_t kFourth = 0x5A;
+  const auto checked = [](int step, bool new_lap) { return step % 50 == 0 || new_lap; };
+  Bitmap drawn;
+  long long lends = 0, fourth_faults = 0;
+  // Lent pixels start as zeros, so that any the step leaves unwritten shows.
+  std::vector<std::uint8_t> lent;
+  Rect lent_at{};
+  PixelLender lender;
+  if (GetParam()) {
+    lender.lend = [&](int x, int y, int width, int height) {
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= drawn.Width() && y + height <= drawn.Height())
+          << x << ", " << y << ", " << width << " x " << height;
+      lent.assign(4 * static_cast<std::size_t>(width) * height, 0);
+      lent_at = Rect{x, y, x + width, y + height};
+      ++lends;
+      return platform::LentPixels{lent.data(), 4 * static_cast<std::ptrdiff_t>(width), kFourth};
+    };
+    lender.show = [&] {
+      for (int r = 0; r < lent_at.Height(); ++r) {
+        for (int i = 0; i < lent_at.Width(); ++i) {
+          const std::uint8_t* from = &lent[4 * (static_cast<std::size_t>(r) * lent_at.Width() + i)];
+          std::memcpy(drawn.ScanLine(lent_at.top + r) + 3 * (lent_at.left + i), from, 3);
+          fourth_faults += from[3] != kFourth;
+        }
+      }
+    };
+  }
+  SetTileSink([&](const Bitmap& tile, int x, int y) { DrawTile(drawn, x, y, tile); }, lender);
+  int laps = 0;
+  for (int show = 0; show < 2; ++show) {
+    const std::uint32_t seed = RandSeed;
+    Bitmap plain = *ScreenBackground;
+    std::vector<std::size_t> plain_hashes;
+    StartSprite();
+    for (int i = 0; i < kSteps; ++i) {
+      const int before = SpriteX;
+      StepSprite(false);
+      DrawTile(plain, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile);
+      if (checked(i, SpriteX < before)) plain_hashes.push_back(HashOf(plain));
+    }
+
+    RandSeed = seed;
+    drawn = *ScreenBackground;
+    StartSprite();
+    std::size_t next = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const int before = SpriteX;
+      StepSprite(true);
+      if (SpriteX < before) ++laps;
+      if (checked(i, SpriteX < before)) {
+        ASSERT_LT(next, plain_hashes.size());
+        ASSERT_EQ(HashOf(drawn), plain_hashes[next++]) << "step " << i;
+      }
+    }
+    ASSERT_TRUE(test::SamePixels(plain, drawn));
+  }
+  EXPECT_GE(laps, 4);
+  if (GetParam()) {
+    EXPECT_GT(lends, kSteps) << "most steps compose into lent pixels";
+    EXPECT_EQ(fourth_faults, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IntoTheTileAndIntoLentPixels, SpriteDrawing, ::testing::Bool());
+
 }  // namespace
 }  // namespace zendrel

@@ -49,6 +49,11 @@ const std::vector<std::intptr_t>& PasswordChanges();
 // Each bitmap drawn costs this much of the clock, as on a display far away.
 void SetDrawCost(int milliseconds);
 
+// Whether windows lend 32-bit pixels (LendPixels), as most screens do; they do unless
+// set. Their fourth byte is kLentFourth.
+void SetLendsPixels(bool lends);
+constexpr std::uint8_t kLentFourth = 0xC3;
+
 // The MIDI sequencer: every piece lasts this long on the clock (64 s unless set).
 void SetMusicLength(std::uint64_t milliseconds);
 // Opens, or plays, fail with this code from now on (0: they work).
@@ -88,9 +93,13 @@ struct WindowState {
   // The client area's pixels, 24-bit BGR rows.
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
+  // Bitmaps drawn and lent pixels shown.
   int bitmap_draws = 0;
   // The size of the last bitmap drawn, before clipping.
   int last_bitmap_width = 0, last_bitmap_height = 0;
+  int lent_shows = 0;
+  // Lent pixels shown whose fourth byte was not kLentFourth.
+  int lent_fourth_faults = 0;
 };
 
 // Our windows and the foreign ones, by handle, destroyed ones included.

@@ -56,6 +56,12 @@ struct Machine {
   int cursor_counter = 0;
   std::uint64_t now = 0;
   int draw_cost = 0;
+  bool lends = true;
+  struct {
+    platform::WindowHandle window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // words, as a screen's pixels are
+  } lent;
   std::uint64_t order = 0;
   std::vector<Scheduled> scheduled;
   std::deque<platform::Message> queue;
@@ -178,6 +184,7 @@ void headless::SetPasswordChangeService(bool available, bool needs_parent_window
   M().password_change_needs_parent = needs_parent_window;
 }
 const std::vector<std::intptr_t>& headless::PasswordChanges() { return M().changes; }
+void headless::SetLendsPixels(bool lends) { M().lends = lends; }
 void headless::SetDrawCost(int milliseconds) { M().draw_cost = milliseconds; }
 void headless::SetMusicLength(std::uint64_t milliseconds) { M().music_length = milliseconds; }
 void headless::SetMciOpenError(std::uint32_t error) { M().open_error = error; }
@@ -336,6 +343,70 @@ void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& ro
     const std::uint8_t* from = rows.first_row + (row - y) * rows.stride + 3 * (left - x);
     std::memcpy(&state.pixels[(static_cast<std::size_t>(row) * state.width + left) * 3], from,
                 3 * static_cast<std::size_t>(right - left));
+  }
+}
+
+namespace {
+
+// Writes count 32-bit pixels as 24-bit ones; the number whose fourth byte is not the one
+// lent. A soak shows a million of these rows, and the sanitizers' checks of each pixel
+// cost it more than the rest of its run: the caller checks each row's bounds instead.
+__attribute__((no_sanitize("address", "undefined"))) int NarrowRow(const std::uint32_t* from,
+                                                                   std::uint8_t* to, int count) {
+  int faults = 0;
+  for (int i = 0; i < count; ++i, to += 3) {
+    std::uint8_t bytes[4];
+    const std::uint32_t pixel = from[i];
+    // The bytes as they lie in memory, on either byte order.
+    std::memcpy(bytes, &pixel, 4);
+    to[0] = bytes[0];
+    to[1] = bytes[1];
+    to[2] = bytes[2];
+    faults += bytes[3] != headless::kLentFourth;
+  }
+  return faults;
+}
+
+}  // namespace
+
+platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
+                                          int height) {
+  auto& lent = M().lent;
+  lent.window = 0;
+  const headless::WindowState& state = Require(window);
+  if (!M().lends || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > state.width ||
+      y + height > state.height) {
+    return {};
+  }
+  lent.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  lent.window = window;
+  lent.x = x;
+  lent.y = y;
+  lent.width = width;
+  lent.height = height;
+  return LentPixels{reinterpret_cast<std::uint8_t*>(lent.pixels.data()),
+                    4 * static_cast<std::ptrdiff_t>(width), headless::kLentFourth};
+}
+
+void platform::ShowLentPixels(WindowHandle window) {
+  auto& lent = M().lent;
+  if (lent.window == 0 || lent.window != window) return;
+  lent.window = 0;
+  headless::WindowState& state = Require(window);
+  ++state.bitmap_draws;
+  ++state.lent_shows;
+  Advance(M().draw_cost);
+  state.last_bitmap_width = lent.width;
+  state.last_bitmap_height = lent.height;
+  for (int row = 0; row < lent.height; ++row) {
+    const std::size_t first = static_cast<std::size_t>(row) * lent.width;
+    const std::size_t target = (static_cast<std::size_t>(lent.y + row) * state.width + lent.x) * 3;
+    if (first + lent.width > lent.pixels.size() || target + 3 * lent.width > state.pixels.size()) {
+      std::fprintf(stderr, "headless: lent pixels out of their window\n");
+      std::abort();
+    }
+    const std::uint32_t* from = &lent.pixels[first];
+    state.lent_fourth_faults += NarrowRow(from, &state.pixels[target], lent.width);
   }
 }
 

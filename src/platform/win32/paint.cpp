@@ -112,4 +112,8 @@ void platform::DrawBitmap(WindowHandle handle, int x, int y, const PixelRows& ro
   SetDibRows(dc.get(), x, y, rows.width, rows.height, 24, bits);
 }
 
+// GDI takes the 24-bit tile as it is: nothing is lent.
+platform::LentPixels platform::LendPixels(WindowHandle, int, int, int, int) { return {}; }
+void platform::ShowLentPixels(WindowHandle) {}
+
 }  // namespace zendrel

@@ -285,6 +285,17 @@ unsigned long x11::ColormapPixel(Visual* visual, Colormap colormap, std::uint8_t
   return PaletteFor(visual, colormap).PixelFor(bgr);
 }
 
+bool x11::TakesWidenedRows(Visual* visual, const XImage& image, std::uint8_t& fourth) {
+  Layout layout;
+  if (!visual || !LayoutFor(*visual, image, layout) || layout.bytes != 4) return false;
+  // A pixel 0xXXRRGGBB, least significant byte first.
+  const bool in_order = layout.blue.up == 0 && layout.green.up == 8 && layout.red.up == 16 &&
+                        layout.blue.down == 0 && layout.green.down == 0 && layout.red.down == 0;
+  if (layout.msb_first || !in_order || (layout.rest & 0x00FFFFFFu) != 0) return false;
+  fourth = static_cast<std::uint8_t>(layout.rest >> 24);
+  return true;
+}
+
 void x11::ConvertRowsWith(bool vectors, const PixelRows& rows, int source_x, int source_y,
                           int width, int height, Visual* visual, Colormap colormap, XImage& image) {
   Layout layout;

@@ -15,6 +15,11 @@ namespace zendrel::x11 {
 void ConvertRows(const platform::PixelRows& rows, int source_x, int source_y, int width, int height,
                  Visual* visual, Colormap colormap, XImage& image);
 
+// Whether the image's pixels are 32-bit blue, green, red and a fourth byte in memory
+// order, which 24-bit rows widen to without a conversion; and that byte, opaque where the
+// depth has alpha.
+bool TakesWidenedRows(Visual* visual, const XImage& image, std::uint8_t& fourth);
+
 // The same, with or without the processor's vector shuffle (SSSE3) where it has one,
 // which ConvertRows takes: for tests, which hold the two to the same pixels.
 void ConvertRowsWith(bool vectors, const platform::PixelRows& rows, int source_x, int source_y,

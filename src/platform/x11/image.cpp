@@ -367,6 +367,49 @@ void x11::NoteShmCompletion(const XEvent& event) {
   if (shared.image && shared.segment.shmseg == done.shmseg) shared.busy = false;
 }
 
+// Only the segment of our own visual is lent: its image is what the server reads.
+platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
+                                          int height) {
+  if (!x11::DisplayIsOpen()) return {};
+  x11::Images& images = x11::State().images;
+  images.lent = x11::LentSegment{};
+  const x11::Connection& connection = x11::State().x;
+  x11::Target target;
+  if (!connection.shm || (images.widened.known && !images.widened.taken) || width <= 0 ||
+      height <= 0 ||
+      4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kBandBytes ||
+      !x11::ResolveTarget(static_cast<Window>(window), target) ||
+      target.visual != connection.visual || target.depth != connection.depth || x < 0 || y < 0 ||
+      x + width > target.width || y + height > target.height) {
+    return {};
+  }
+  x11::SharedImage* shared = IdleShared();
+  if (!shared || !MakeShared(*shared, width, height)) return {};
+  if (!images.widened.known) {
+    images.widened.taken =
+        x11::TakesWidenedRows(target.visual, *shared->image, images.widened.fourth);
+    images.widened.known = true;
+  }
+  if (!images.widened.taken) return {};
+  images.lent = x11::LentSegment{true, target, x, y, width, height};
+  return LentPixels{reinterpret_cast<std::uint8_t*>(shared->image->data),
+                    shared->image->bytes_per_line, images.widened.fourth};
+}
+
+void platform::ShowLentPixels(WindowHandle window) {
+  if (!x11::DisplayIsOpen()) return;
+  x11::Images& images = x11::State().images;
+  const x11::LentSegment lent = images.lent;
+  images.lent = x11::LentSegment{};
+  if (!lent.lent || lent.target.window != static_cast<Window>(window)) return;
+  const Clip clip{0, 0, lent.x, lent.y, lent.width, lent.height};
+  if (SendShared(lent.target, &images.shared, clip) == SharedPut::kFailed) {
+    // The pixels are lost with the segment: the window is painted anew.
+    GiveUpSharedMemory();
+    platform::InvalidateWindow(window);
+  }
+}
+
 void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
   x11::Target target;
   Clip clip;

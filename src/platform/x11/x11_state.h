@@ -278,10 +278,28 @@ struct PlainImage {
 };
 
 // A put while the server is still reading the segment goes the plain way.
+// The segment while it is lent for a window of ours, until it is shown.
+struct LentSegment {
+  bool lent = false;
+  Target target;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Whether our visual's segments take widened rows, and their fourth byte: one answer for
+// the connection, learnt at the first lend, so that a screen of other pixels does not ask
+// again on every tick.
+struct WidenedRows {
+  bool known = false;
+  bool taken = false;
+  std::uint8_t fourth = 0;
+};
+
 struct Images {
   Fence fence;
   PlainImage plain;
   SharedImage shared;
+  LentSegment lent;
+  WidenedRows widened;
 };
 
 struct Fonts {
