@@ -222,14 +222,6 @@ bool GetMessage(Message& message, int timeout_ms);
 // messages wakes for it. Posted messages come in order, before paints.
 void PostMessage(const Message& message);
 
-// Memory for a bitmap's pixels, its bytes undefined; throws std::bad_alloc. Where the
-// system has huge pages, a large block gets them: a tick reads a few hundred bytes of
-// each row of the screen-sized bitmaps, a page apart, and with small pages a page walk
-// for each row costs more than its bytes.
-std::uint8_t* AllocatePixels(std::size_t bytes);
-// Frees what AllocatePixels gave for the same number of bytes.
-void FreePixels(std::uint8_t* pixels, std::size_t bytes) noexcept;
-
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();
 // Returns early once the program has been asked to end from outside.

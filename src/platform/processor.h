@@ -10,10 +10,6 @@ inline bool HasSsse3() {
   return has;
 }
 
-inline bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 }  // namespace zendrel::processor

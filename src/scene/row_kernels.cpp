@@ -14,7 +14,6 @@ namespace zendrel {
 namespace {
 
 #if defined(__SSE2__)
-using processor::HasAvx2;
 using processor::HasSsse3;
 #endif
 
@@ -106,7 +105,6 @@ constexpr ChannelMasks<Width> MakeChannelMasks() {
 }
 
 constexpr ChannelMasks<16> kChannel16 = MakeChannelMasks<16>();
-constexpr ChannelMasks<32> kChannel32 = MakeChannelMasks<32>();
 
 // a * b div 255 for each byte: p div 255 is (p * 0x8081) >> 23 for every 16-bit p.
 inline __m128i MultiplyDiv255(__m128i a, __m128i b) {
@@ -121,22 +119,6 @@ inline __m128i MultiplyDiv255(__m128i a, __m128i b) {
                       reciprocal),
       7);
   return _mm_packus_epi16(low, high);
-}
-
-__attribute__((target("avx2"))) inline __m256i MultiplyDiv255(__m256i a, __m256i b) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
-  const __m256i low = _mm256_srli_epi16(
-      _mm256_mulhi_epu16(
-          _mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
-          reciprocal),
-      7);
-  const __m256i high = _mm256_srli_epi16(
-      _mm256_mulhi_epu16(
-          _mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
-          reciprocal),
-      7);
-  return _mm256_packus_epi16(low, high);
 }
 
 // One block of 16 pixels. A byte belongs to a grey pixel when its pixel's three bytes
@@ -182,43 +164,6 @@ void BlendBlock16(const std::uint8_t* s, std::uint8_t* t) {
   }
 }
 
-// The same for 32 pixels with AVX2. Unpacking and packing work within each 128-bit
-// lane, so the bytes come back in their order.
-__attribute__((target("avx2"))) void BlendBlock32(const std::uint8_t* s, std::uint8_t* t) {
-  const __m256i ground = _mm256_set1_epi8(static_cast<char>(kGround));
-  const __m256i one = _mm256_set1_epi8(1);
-  for (int v = 0; v < 3; ++v) {
-    const std::uint8_t* at = s + 32 * v;
-    __m256i* out = reinterpret_cast<__m256i*>(t + 32 * v);
-#define LOAD(offset) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + (offset)))
-#define CHANNEL(c) _mm256_load_si256(reinterpret_cast<const __m256i*>(kChannel32.bytes[c][v]))
-    const __m256i here = LOAD(0);
-    const __m256i target = _mm256_loadu_si256(out);
-    const __m256i all_ground = _mm256_and_si256(
-        _mm256_cmpeq_epi8(here, ground),
-        _mm256_and_si256(_mm256_cmpeq_epi8(LOAD(-2), ground), _mm256_cmpeq_epi8(LOAD(2), ground)));
-    if (_mm256_movemask_epi8(all_ground) == -1) {
-      _mm256_storeu_si256(out, _mm256_subs_epu8(target, one));
-      continue;
-    }
-    const __m256i eq_m2 = _mm256_cmpeq_epi8(LOAD(-2), LOAD(-1));
-    const __m256i eq_m1 = _mm256_cmpeq_epi8(LOAD(-1), here);
-    const __m256i eq_p1 = _mm256_cmpeq_epi8(here, LOAD(1));
-    const __m256i eq_p2 = _mm256_cmpeq_epi8(LOAD(1), LOAD(2));
-    const __m256i grey = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(CHANNEL(0), _mm256_and_si256(eq_p1, eq_p2)),
-                        _mm256_and_si256(CHANNEL(1), _mm256_and_si256(eq_m1, eq_p1))),
-        _mm256_and_si256(CHANNEL(2), _mm256_and_si256(eq_m2, eq_m1)));
-#undef LOAD
-#undef CHANNEL
-    if (_mm256_movemask_epi8(grey) == 0) {
-      _mm256_storeu_si256(out, here);
-      continue;
-    }
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(here, MultiplyDiv255(target, here), grey));
-  }
-}
-
 #define SSSE3 __attribute__((target("ssse3")))
 #define SSSE3_INLINE __attribute__((target("ssse3"), always_inline))
 
@@ -246,43 +191,39 @@ SSSE3 inline __m128i Blend4(__m128i sprite, __m128i under) {
 // end writes only the pixels in the row (put_last). A run's last block reads up to 25
 // bytes past its last pixel, which the bitmaps' read slack covers. sprite(pixels)
 // gives the blocks of a run whose sprite pixels start there; put(j, k, block) stores
-// block(j, k), the k-th block of a run, from pixel j. Defined once for each instruction
-// set, as a function inlines only into one of its own set.
-#define ZENDREL_RUNS_IN_BLOCKS(NAME, TARGET)                                                  \
-  template <int Block, class Under, class Ground, class Sprite, class Put, class PutLast>     \
-  TARGET inline __attribute__((always_inline)) void NAME(                                     \
-      int count, const RowRun* runs, int run_count, Under under, Ground ground, Sprite sprite, \
-      Put put, PutLast put_last) {                                                            \
-    int from = 0;                                                                             \
-    for (const RowRun* run = runs; run != runs + run_count; ++run) {                          \
-      const int end = std::min(run->end, count);                                              \
-      const auto each = [&](const auto& block) TARGET __attribute__((always_inline)) {        \
-        int j = from, k = 0;                                                                  \
-        for (; j < end && j + Block <= count; j += Block, ++k) put(j, k, block);              \
-        if (j < end) put_last(j, k, block);                                                   \
-      };                                                                                      \
-      switch (run->source) {                                                                  \
-        case RowSource::kUnder:                                                               \
-          each(under);                                                                        \
-          break;                                                                              \
-        case RowSource::kGround:                                                              \
-          each(ground);                                                                       \
-          break;                                                                              \
-        case RowSource::kSprite:                                                              \
-          each(sprite(run->sprite));                                                          \
-          break;                                                                              \
-      }                                                                                       \
-      from = std::max(from, end);                                                             \
-    }                                                                                         \
+// block(j, k), the k-th block of a run, from pixel j.
+template <int Block, class Under, class Ground, class Sprite, class Put, class PutLast>
+SSSE3 inline __attribute__((always_inline)) void RunsInBlocks(
+    int count, const RowRun* runs, int run_count, Under under, Ground ground, Sprite sprite,
+    Put put, PutLast put_last) {
+  int from = 0;
+  for (const RowRun* run = runs; run != runs + run_count; ++run) {
+    const int end = std::min(run->end, count);
+    const auto each = [&](const auto& block) SSSE3 __attribute__((always_inline)) {
+      int j = from, k = 0;
+      for (; j < end && j + Block <= count; j += Block, ++k) put(j, k, block);
+      if (j < end) put_last(j, k, block);
+    };
+    switch (run->source) {
+      case RowSource::kUnder:
+        each(under);
+        break;
+      case RowSource::kGround:
+        each(ground);
+        break;
+      case RowSource::kSprite:
+        each(sprite(run->sprite));
+        break;
+    }
+    from = std::max(from, end);
   }
-
-ZENDREL_RUNS_IN_BLOCKS(RunsInBlocksSsse3, SSSE3)
+}
 
 SSSE3 void ComposeRow32Ssse3(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
                              int run_count, std::uint8_t fourth) {
   const __m128i with = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(fourth) << 24));
   const __m128i one = _mm_set1_epi32(0x00010101);
-  RunsInBlocksSsse3<4>(
+  RunsInBlocks<4>(
       count, runs, run_count, [u](int j, int) SSSE3_INLINE { return Widened(u + 3 * j); },
       [u, one](int j, int) SSSE3_INLINE { return _mm_subs_epu8(Widened(u + 3 * j), one); },
       [u](const std::uint8_t* s) {
@@ -297,55 +238,6 @@ SSSE3 void ComposeRow32Ssse3(const std::uint8_t* u, std::uint8_t* t, int count, 
         alignas(16) std::uint8_t last[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_or_si128(block(j, k), with));
         std::memcpy(t + 4 * j, last, 4 * static_cast<std::size_t>(count - j));
-      });
-}
-
-#define AVX2 __attribute__((target("avx2")))
-#define AVX2_INLINE __attribute__((target("avx2"), always_inline))
-
-// Eight 24-bit pixels from s, the first twelve bytes of each half in a 128-bit lane, as
-// the byte shuffle works within lanes, each widened to four bytes with a zero.
-AVX2 inline __m256i Widened8(const std::uint8_t* s) {
-  const __m256i to_lanes = _mm256_setr_epi8(0, 1, 2, kNone, 3, 4, 5, kNone, 6, 7, 8, kNone, 9, 10,
-                                            11, kNone, 0, 1, 2, kNone, 3, 4, 5, kNone, 6, 7, 8,
-                                            kNone, 9, 10, 11, kNone);
-  const __m256i both = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
-  return _mm256_shuffle_epi8(both, to_lanes);
-}
-
-AVX2 inline __m256i Blend8(__m256i sprite, __m256i under) {
-  const __m256i equal = _mm256_cmpeq_epi8(sprite, _mm256_srli_epi32(sprite, 8));
-  const __m256i pair = _mm256_set1_epi32(0xFFFF);
-  const __m256i grey = _mm256_cmpeq_epi32(_mm256_and_si256(equal, pair), pair);
-  return _mm256_blendv_epi8(sprite, MultiplyDiv255(under, sprite), grey);
-}
-
-ZENDREL_RUNS_IN_BLOCKS(RunsInBlocksAvx2, AVX2)
-
-AVX2 void ComposeRow32Avx2(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
-                            int run_count, std::uint8_t fourth) {
-  const __m256i with =
-      _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(fourth) << 24));
-  const __m256i one = _mm256_set1_epi32(0x00010101);
-  RunsInBlocksAvx2<8>(
-      count, runs, run_count, [u](int j, int) AVX2_INLINE { return Widened8(u + 3 * j); },
-      [u, one](int j, int) AVX2_INLINE { return _mm256_subs_epu8(Widened8(u + 3 * j), one); },
-      [u](const std::uint8_t* s) {
-        return [u, s](int j, int k) AVX2_INLINE {
-          return Blend8(Widened8(s + 24 * k), Widened8(u + 3 * j));
-        };
-      },
-      [t, with](int j, int k, const auto& block) AVX2_INLINE {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * j),
-                            _mm256_or_si256(block(j, k), with));
-      },
-      [t, with, count](int j, int k, const auto& block) AVX2_INLINE {
-        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j),
-                                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(t + 4 * j), inside,
-                               _mm256_or_si256(block(j, k), with));
       });
 }
 
@@ -372,7 +264,6 @@ void BlendRowScalar(const std::uint8_t* s, std::uint8_t* t, int count) {
 
 Row32Kernel Widest32() {
 #if defined(__SSE2__)
-  if (HasAvx2()) return Row32Kernel::kAvx2;
   if (HasSsse3()) return Row32Kernel::kSsse3;
 #endif
   return Row32Kernel::kScalar;
@@ -380,7 +271,7 @@ Row32Kernel Widest32() {
 
 RowKernel Widest() {
 #if defined(__SSE2__)
-  return HasAvx2() ? RowKernel::kAvx2 : RowKernel::kSse2;
+  return RowKernel::kSse2;
 #else
   return RowKernel::kScalar;
 #endif
@@ -391,7 +282,6 @@ RowKernel Widest() {
 // Rows too short for a block of a width go to the next narrower one.
 void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int count) {
 #if defined(__SSE2__)
-  if (kernel == RowKernel::kAvx2 && count >= 34) return BlendRowInBlocks<32, BlendBlock32>(s, t, count);
   if (kernel != RowKernel::kScalar && count >= 18) return BlendRowInBlocks<16, BlendBlock16>(s, t, count);
 #else
   (void)kernel;
@@ -446,7 +336,6 @@ std::vector<RowKernel> AvailableRowKernels() {
   std::vector<RowKernel> kernels{RowKernel::kScalar};
 #if defined(__SSE2__)
   kernels.push_back(RowKernel::kSse2);
-  if (HasAvx2()) kernels.push_back(RowKernel::kAvx2);
 #endif
   return kernels;
 }
@@ -460,14 +349,12 @@ std::vector<Row32Kernel> AvailableRow32Kernels() {
   std::vector<Row32Kernel> kernels{Row32Kernel::kScalar};
   const Row32Kernel widest = Widest32();
   if (widest != Row32Kernel::kScalar) kernels.push_back(Row32Kernel::kSsse3);
-  if (widest == Row32Kernel::kAvx2) kernels.push_back(Row32Kernel::kAvx2);
   return kernels;
 }
 
 void ComposeRow32With(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
                       const RowRun* runs, int run_count, std::uint8_t fourth) {
 #if defined(__SSE2__)
-  if (kernel == Row32Kernel::kAvx2) return ComposeRow32Avx2(u, t, count, runs, run_count, fourth);
   if (kernel == Row32Kernel::kSsse3) return ComposeRow32Ssse3(u, t, count, runs, run_count, fourth);
 #endif
   (void)kernel;

@@ -44,15 +44,14 @@ struct RowRun {
 void ComposeRow32(const std::uint8_t* u, std::uint8_t* t, int count, const RowRun* runs,
                   int run_count, std::uint8_t fourth);
 
-// The vector widths a row can be worked in. BlendRow takes the widest that the processor
-// has; the others are here so that each can be held to the pixel rule.
-enum class RowKernel { kScalar, kSse2, kAvx2 };
+// The ways a row can be worked: BlendRow takes SSE2 where the processor has it; both are
+// here so that each can be held to the pixel rule.
+enum class RowKernel { kScalar, kSse2 };
 std::vector<RowKernel> AvailableRowKernels();
 void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int count);
 
-// The rows of 32-bit pixels come in AVX2 or SSSE3, whose byte shuffle widens a pixel,
-// or plain.
-enum class Row32Kernel { kScalar, kSsse3, kAvx2 };
+// The rows of 32-bit pixels come in SSSE3, whose byte shuffle widens a pixel, or plain.
+enum class Row32Kernel { kScalar, kSsse3 };
 std::vector<Row32Kernel> AvailableRow32Kernels();
 void ComposeRow32With(Row32Kernel kernel, const std::uint8_t* u, std::uint8_t* t, int count,
                       const RowRun* runs, int run_count, std::uint8_t fourth);

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "ui/exception.h"
 
 namespace zendrel {
 
-void FreeBitmapPixels::operator()(std::uint8_t* pixels) const noexcept {
-  platform::FreePixels(pixels, bytes);
-}
-
 Bitmap::Pixels Bitmap::AllocatePixels(std::size_t bytes) {
-  const std::size_t allocated = bytes + kBitmapReadSlack;
-  Pixels pixels(platform::AllocatePixels(allocated), FreeBitmapPixels{allocated});
+  Pixels pixels(new std::uint8_t[bytes + kBitmapReadSlack]);
   // Defined, so that what a block reads there is never uninitialised memory.
   std::memset(pixels.get() + bytes, 0, kBitmapReadSlack);
   return pixels;

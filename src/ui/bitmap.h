@@ -44,12 +44,6 @@ inline Rect Around(const Rect& a, const Rect& b) {
 // the last row into these.
 constexpr std::size_t kBitmapReadSlack = 32;
 
-// Gives a bitmap's pixels back to the platform, which needs their size.
-struct FreeBitmapPixels {
-  std::size_t bytes = 0;
-  void operator()(std::uint8_t* pixels) const noexcept;
-};
-
 // A bitmap with rows from the top. 24-bit rows hold blue, green, red bytes per pixel;
 // indexed rows hold palette indices (1-bit: most significant bit first).
 class Bitmap {
@@ -97,7 +91,7 @@ class Bitmap {
   void ExpandRow(int y, int x, int count, std::uint8_t* out) const;
 
  private:
-  using Pixels = std::unique_ptr<std::uint8_t[], FreeBitmapPixels>;
+  using Pixels = std::unique_ptr<std::uint8_t[]>;
   static Pixels AllocatePixels(std::size_t bytes);
   static int StrideFor(int width, PixelFormat format);
   std::size_t ByteCount() const { return static_cast<std::size_t>(stride_) * height_; }

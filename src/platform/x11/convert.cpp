@@ -15,6 +15,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/processor.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -148,10 +149,7 @@ Shuffle ShuffleFor(const Visual& visual, const Layout& layout) {
 }
 
 #if defined(__SSE2__)
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
+using processor::HasSsse3;
 
 // Returns how many pixels it did; the scalar row does the rest. A block reads sixteen
 // bytes for the twelve it uses, so it stops while they lie in the row.
