@@ -105,10 +105,12 @@ Bitmap RenderPreview(const Options& options) {
 }
 
 // The window paints the background once, then every tick draws one tile over it: the
-// saver's own animation on a window of the in-memory screen.
+// saver's own animation on a window of the in-memory screen. That screen lends no pixels,
+// so every tile is the plain one, the reference that the saver's screens are held to.
 Bitmap RenderSaverWindow(const Options& options) {
   const int width = options.size.width, height = options.size.height;
   headless::SetScreenSize(width, height);
+  headless::SetLendsPixels(false);
   SetUpScene();
   const platform::WindowHandle window = platform::CreateWindow(
       {platform::WindowStyle::kFullScreen, {0, 0, width, height}, "zendrel-render"});
