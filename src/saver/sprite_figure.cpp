@@ -55,16 +55,6 @@ Span SpriteFigure::Figure(const Frames& frames, int row, int left, int right) co
   return figure;
 }
 
-void SpriteFigure::BlendRow(const Bitmap& sprite, const Frames& frames, int row, int left,
-                            int count, std::uint8_t* t) const {
-  const Span figure = Figure(frames, row, left, left + count);
-  if (figure.Empty()) return BlendGroundRow(t, count);
-  BlendGroundRow(t, figure.left - left);
-  zendrel::BlendRow(sprite.ScanLine(row) + 3 * figure.left, t + 3 * (figure.left - left),
-                    figure.right - figure.left);
-  BlendGroundRow(t + 3 * (figure.right - left), left + count - figure.right);
-}
-
 void SpriteFigure::PrefetchRow(const Bitmap& sprite, const Frames& frames, int row, int left,
                                int count) const {
   const Span figure = Figure(frames, row, left, left + count);

@@ -30,11 +30,9 @@ class SpriteFigure {
   // its first figure pixel there to its last; none when they are all ground.
   Span Figure(const Frames& frames, int row, int left, int right) const;
 
-  // BlendRow of count pixels of the sprite's row from column left onto t. The pixels
-  // must lie in the sprite the figure was built from, in the frames given.
-  void BlendRow(const Bitmap& sprite, const Frames& frames, int row, int left, int count,
-                std::uint8_t* t) const;
-  // PrefetchRow of the same pixels, of which only the figure is read.
+  // PrefetchRow of count pixels of the sprite's row from column left, of which only the
+  // figure is read. The pixels must lie in the sprite the figure was built from, in the
+  // frames given.
   void PrefetchRow(const Bitmap& sprite, const Frames& frames, int row, int left,
                    int count) const;
 

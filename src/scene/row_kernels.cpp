@@ -289,31 +289,6 @@ void BlendRowWith(RowKernel kernel, const std::uint8_t* s, std::uint8_t* t, int 
   BlendRowScalar(s, t, count);
 }
 
-void BlendGroundRow(std::uint8_t* t, int count) {
-  const int bytes = 3 * count;
-#if defined(__SSE2__)
-  if (bytes >= 16) {
-    const __m128i one = _mm_set1_epi8(1);
-    int k = 0;
-    for (; k + 16 <= bytes; k += 16) {
-      __m128i* at = reinterpret_cast<__m128i*>(t + k);
-      _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
-    }
-    // The last vector overlaps the ones before: only its bytes past them lose one.
-    alignas(16) static constexpr std::uint8_t kLast[32] = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    if (k < bytes) {
-      __m128i* at = reinterpret_cast<__m128i*>(t + bytes - 16);
-      const __m128i take = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + bytes - k));
-      _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), take));
-    }
-    return;
-  }
-#endif
-  for (int k = 0; k < bytes; ++k) t[k] = MultiplyDiv255(t[k], kGround);
-}
-
 namespace {
 
 constexpr int kCacheLine = 64;

@@ -16,9 +16,6 @@ void BlendRow(const std::uint8_t* s, std::uint8_t* t, int count);
 // each channel under it, t * 254 div 255 being t - 1 (0 staying 0).
 constexpr std::uint8_t kGround = 254;
 
-// BlendRow for count sprite pixels that are all ground, which need not be read.
-void BlendGroundRow(std::uint8_t* t, int count);
-
 // Asks for count pixels of a row from memory without waiting for them: rows of a wide
 // bitmap lie each in a page of its own, and a pass that meets them cold waits for one
 // after another, where rows asked for together arrive together.

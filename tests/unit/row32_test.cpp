@@ -67,6 +67,12 @@ void ExpectWidened(const std::vector<std::uint8_t>& narrow, const std::vector<st
   }
 }
 
+// The 24-bit rows' blend of count pixels of the sprite's ground.
+void BlendGround(std::uint8_t* t, int count) {
+  const std::vector<std::uint8_t> ground(3 * static_cast<std::size_t>(count), kGround);
+  BlendRow(ground.data(), t, count);
+}
+
 std::string Kernel(Row32Kernel kernel) {
   return "kernel " + std::to_string(static_cast<int>(kernel));
 }
@@ -88,7 +94,7 @@ TEST(RowsOf32Bits, AreTheRowsOf24BitsWidenedWithTheFourthByte) {
                       "widen, " + what);
 
         std::vector<std::uint8_t> ground = u;
-        BlendGroundRow(ground.data(), count);
+        BlendGround(ground.data(), count);
         ExpectWidened(ground, compose(RowRun{count, RowSource::kGround}), count, fourth,
                       "ground, " + what);
 
@@ -128,7 +134,7 @@ TEST(RowsOf32Bits, TakeEachPixelFromItsOwnRun) {
       for (const auto& [length, source] : rows[i]) {
         const int end = from + length, to = std::min(end, count);
         runs.push_back(RowRun{end, source, source == kS ? s.data() + 3 * from : nullptr});
-        if (to > from && source == kG) BlendGroundRow(expected.data() + 3 * from, to - from);
+        if (to > from && source == kG) BlendGround(expected.data() + 3 * from, to - from);
         if (to > from && source == kS) {
           BlendRow(s.data() + 3 * from, expected.data() + 3 * from, to - from);
         }

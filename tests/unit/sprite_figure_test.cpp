@@ -11,21 +11,6 @@
 namespace zendrel {
 namespace {
 
-TEST(BlendGroundRow, IsTheBlendOfAGroundRowForEveryValueAndLength) {
-  const std::vector<std::uint8_t> ground(3 * 256, kGround);
-  std::vector<std::uint8_t> under(3 * 256 + 3);
-  for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>(i / 3 + i % 3);
-  for (RowKernel kernel : AvailableRowKernels()) {
-    for (int count : {1, 2, 5, 6, 11, 16, 21, 32, 33, 100, 255, 256}) {
-      std::vector<std::uint8_t> blended = under, darkened = under;
-      BlendRowWith(kernel, ground.data(), blended.data(), count);
-      BlendGroundRow(darkened.data(), count);
-      // The pixel past the count is left as it was by both.
-      ASSERT_EQ(darkened, blended) << static_cast<int>(kernel) << ", " << count << " pixels";
-    }
-  }
-}
-
 // Rows of ground and figure in the shapes that matter: none and all of either, runs at
 // both ends, ground between runs, and pixels that are grey but not ground or ground in
 // only some channels.
@@ -57,10 +42,8 @@ bool IsGround(const Bitmap& sprite, int x, int y) {
 
 // For a strip of one frame, of frames that divide it and of frames that leave a narrower
 // last one, and parts that cross from one frame into the next.
-TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
+TEST(SpriteFigure, LeavesOutOnlyGroundOfEveryPartOfEveryRow) {
   const Bitmap sprite = Sprite();
-  std::vector<std::uint8_t> under(3 * sprite.Width() + 3);  // and one pixel past, left alone
-  for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>(37 * i + 11);
   for (int frame_width : {70, 35, 23}) {
     SpriteFigure figure;
     figure.Build(sprite, frame_width);
@@ -69,12 +52,6 @@ TEST(SpriteFigure, BlendsEveryPartOfEveryRowAsTheWholeBlendDoes) {
       for (int left = 0; left < sprite.Width(); ++left) {
         for (int count = 1; left + count <= sprite.Width(); ++count) {
           const SpriteFigure::Frames frames = figure.FramesOf(left, left + count);
-          std::vector<std::uint8_t> expected(under.begin(), under.begin() + 3 * count + 3);
-          std::vector<std::uint8_t> blended = expected;
-          BlendRow(sprite.ScanLine(y) + 3 * left, expected.data(), count);
-          figure.BlendRow(sprite, frames, y, left, count, blended.data());
-          ASSERT_EQ(blended, expected)
-              << "frames of " << frame_width << ", row " << y << ", " << count << " from " << left;
           // All that its figure leaves out is ground; within a frame, it starts and
           // ends on a pixel that is not.
           const Span part = figure.Figure(frames, y, left, left + count);
@@ -108,10 +85,9 @@ TEST(SpriteFigure, IsBuiltAgainForASpriteOfAnotherSizeOrFrameWidth) {
   // No frame width, as from a strip narrower than its frame count: one frame.
   figure.Build(wider, 0);
   EXPECT_TRUE(figure.BuiltFor(wider, 0));
-  std::vector<std::uint8_t> expected(3 * 71, 50), blended = expected;
-  BlendRow(wider.ScanLine(7), expected.data(), 71);
-  figure.BlendRow(wider, figure.FramesOf(0, 71), 7, 0, 71, blended.data());
-  EXPECT_EQ(blended, expected);
+  const Span all = figure.Figure(figure.FramesOf(0, 71), 7, 0, 71);
+  EXPECT_EQ(all.left, 0);
+  EXPECT_EQ(all.right, 71);
 }
 
 }  // namespace
