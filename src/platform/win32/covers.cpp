@@ -47,12 +47,15 @@ bool win32::IsCover(const DisplayState& display, HWND window) {
   return false;
 }
 
-// A mouse message's point is the cover's client point; the wheel's is on the screen.
+// Vista's tilt wheel; XP sends none, and its headers do not declare it.
+constexpr UINT kHorizontalWheel = 0x020E;
+
+// A mouse message's point is the cover's client point; the wheels' is on the screen.
 bool win32::RouteCoverMessage(const DisplayState& display, MSG& message) {
   const HWND full_screen = display.covers.full_screen;
   if (full_screen == nullptr || !IsWindow(full_screen)) return false;
   if (IsMouse(message.message) && message.message != WM_MOUSEWHEEL &&
-      message.message != WM_MOUSEHWHEEL) {
+      message.message != kHorizontalWheel) {
     POINT point{static_cast<short>(LOWORD(message.lParam)),
                 static_cast<short>(HIWORD(message.lParam))};
     ClientToScreen(message.hwnd, &point);
