@@ -134,6 +134,9 @@ void SetWindowCaption(WindowHandle window, const std::string& caption);
 void SetWindowVisible(WindowHandle window, bool visible);
 // Asks for a WM_PAINT of the window; several before it comes make one.
 void InvalidateWindow(WindowHandle window);
+// A disabled window takes no input from the system: its close box, system menu and keys
+// do nothing, and a click does not raise it (a modal form disables the others).
+void SetWindowEnabled(WindowHandle window, bool enabled);
 
 // ---- Drawing ----------------------------------------------------------------------
 
@@ -178,6 +181,10 @@ bool ShowNativeMessageBox(const std::string& text, const std::string& caption, b
 
 // ---- Foreign windows ----------------------------------------------------------------
 
+// Whether the system's screen-saver daemon runs a saver in a window of its own that it
+// names on the command line or in $XSCREENSAVER_WINDOW (XScreenSaver). Where it does not,
+// those options mean nothing.
+bool HostsInDaemonWindows();
 // The screen's root window: what a screen-saver daemon's "-root" draws on.
 WindowHandle ScreenRootWindow();
 // From now on the window's exposures come as WM_PAINT and its size changes as

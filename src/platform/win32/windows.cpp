@@ -140,6 +140,12 @@ void platform::InvalidateWindow(WindowHandle window) {
   if (display && window) win32::QueuePaint(*display, win32::ToHwnd(window));
 }
 
+void platform::SetWindowEnabled(WindowHandle handle, bool enabled) {
+  win32::DisplayState* display = win32::Display();
+  const HWND window = win32::ToHwnd(handle);
+  if (display && win32::FindOwnWindow(*display, window)) EnableWindow(window, enabled);
+}
+
 LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Windows of our class live only while the display is open.
   DisplayState* display = Display();
