@@ -122,7 +122,9 @@ enum class WindowStyle {
 
 struct WindowSetup {
   WindowStyle style = WindowStyle::kDialog;
-  Box bounds;  // the client area in screen coordinates
+  // Its left and top are where the window starts on the screen, its frame included where
+  // the system draws one; its width and height are the client area's.
+  Box bounds;
   std::string caption;
 };
 

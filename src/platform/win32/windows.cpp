@@ -23,11 +23,11 @@ DWORD ExStyleOf(WindowStyle style) {
   return style == WindowStyle::kFullScreen ? kFullScreenExStyle : kDialogExStyle;
 }
 
-// The bounds are the client area's; the window's frame lies around them.
+// The frame starts at the bounds' left and top, and holds a client area of their size.
 RECT FrameFor(WindowStyle style, const Box& bounds) {
-  RECT frame{bounds.left, bounds.top, std::max(bounds.right, bounds.left),
-             std::max(bounds.bottom, bounds.top)};
+  RECT frame{0, 0, std::max(bounds.right - bounds.left, 0), std::max(bounds.bottom - bounds.top, 0)};
   AdjustWindowRectEx(&frame, StyleOf(style), FALSE, ExStyleOf(style));
+  OffsetRect(&frame, bounds.left - frame.left, bounds.top - frame.top);
   return frame;
 }
 
