@@ -25,7 +25,8 @@ DWORD ExStyleOf(WindowStyle style) {
 
 // The frame starts at the bounds' left and top, and holds a client area of their size.
 RECT FrameFor(WindowStyle style, const Box& bounds) {
-  RECT frame{0, 0, std::max(bounds.right - bounds.left, 0), std::max(bounds.bottom - bounds.top, 0)};
+  RECT frame{0, 0, std::max(bounds.right - bounds.left, 0),
+             std::max(bounds.bottom - bounds.top, 0)};
   AdjustWindowRectEx(&frame, StyleOf(style), FALSE, ExStyleOf(style));
   OffsetRect(&frame, bounds.left - frame.left, bounds.top - frame.top);
   return frame;
