@@ -51,10 +51,11 @@ void ExitSequence() {
 }
 
 // A daemon's display mode runs on the saver's mode only: its single instance, input and
-// locking are the daemon's.
+// locking are the daemon's. Where no daemon hosts savers, its options are the saver's
+// mode like any other word.
 std::optional<HostRequest> HostRequestFor(const CommandLine& line,
                                           const std::vector<std::string>& arguments) {
-  if (line.mode != rmSaver) return std::nullopt;
+  if (line.mode != rmSaver || !platform::HostsInDaemonWindows()) return std::nullopt;
   return FindHostRequest(arguments, std::getenv("XSCREENSAVER_WINDOW"));
 }
 

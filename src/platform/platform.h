@@ -122,7 +122,9 @@ enum class WindowStyle {
 
 struct WindowSetup {
   WindowStyle style = WindowStyle::kDialog;
-  Box bounds;  // the client area in screen coordinates
+  // Its left and top are where the window starts on the screen, its frame included where
+  // the system draws one; its width and height are the client area's.
+  Box bounds;
   std::string caption;
 };
 
@@ -134,6 +136,9 @@ void SetWindowCaption(WindowHandle window, const std::string& caption);
 void SetWindowVisible(WindowHandle window, bool visible);
 // Asks for a WM_PAINT of the window; several before it comes make one.
 void InvalidateWindow(WindowHandle window);
+// A disabled window takes no input from the system: its close box, system menu and keys
+// do nothing, and a click does not raise it (a modal form disables the others).
+void SetWindowEnabled(WindowHandle window, bool enabled);
 
 // ---- Drawing ----------------------------------------------------------------------
 
@@ -196,6 +201,10 @@ bool ShowNativeMessageBox(const std::string& text, const std::string& caption, b
 
 // ---- Foreign windows ----------------------------------------------------------------
 
+// Whether the system's screen-saver daemon runs a saver in a window of its own that it
+// names on the command line or in $XSCREENSAVER_WINDOW (XScreenSaver). Where it does not,
+// those options mean nothing.
+bool HostsInDaemonWindows();
 // The screen's root window: what a screen-saver daemon's "-root" draws on.
 WindowHandle ScreenRootWindow();
 // From now on the window's exposures come as WM_PAINT and its size changes as

@@ -1,35 +1,17 @@
 #include "saver/music.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dialogs/settings.h"
 #include "platform/platform.h"
-#include "scene/assets.h"
 #include "scene/raster.h"
 #include "ui/exception.h"
 
 namespace zendrel {
 
-namespace {
-
-// The end-to-end tests put a short piece in the music's place, to hear it start again
-// after its end within seconds.
-std::vector<unsigned char> MusicBytes() {
-  if (const char* path = std::getenv("ZENDREL_TEST_MUSIC")) {
-    std::ifstream file(path, std::ios::binary);
-    if (file) return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
-  return {MusicData, MusicData + MusicDataSize};
-}
-
-}  // namespace
-
 void SetUpMusic(MediaPlayer& player) {
-  const std::vector<unsigned char> music = MusicBytes();
+  const std::vector<unsigned char> music = MusicPiece();
   const std::string error =
       platform::WriteWholeFile(GetTempDir() + kMusicFileName, music.data(), music.size());
   if (!error.empty()) throw EInOutError(error);

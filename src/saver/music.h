@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "ui/media_player.h"
 
 namespace zendrel {
@@ -8,6 +10,9 @@ namespace zendrel {
 // "tmp.mid" and opened at every show, started and restarted by the ticks and the
 // player's notification, stopped at hide.
 void SetUpMusic(MediaPlayer& player);
+// The piece that SetUpMusic writes: the embedded music (saver/embedded_music.cpp). A test
+// build links a piece of its own in its place.
+std::vector<unsigned char> MusicPiece();
 // The music file's name in the temp folder.
 constexpr const char* kMusicFileName = "tmp.mid";
 void CheckMusic(MediaPlayer& player);

@@ -11,9 +11,10 @@ namespace zendrel {
 
 namespace {
 
+// The user's: keys, the mouse, and the close box.
 bool IsInputMessage(std::uint32_t message) {
   return (message >= platform::WM_KEYDOWN && message <= 0x0108) ||
-         (message >= platform::WM_MOUSEMOVE && message <= 0x020E);
+         (message >= platform::WM_MOUSEMOVE && message <= 0x020E) || message == platform::WM_CLOSE;
 }
 
 }  // namespace
@@ -143,11 +144,32 @@ void Application::HandleException(const std::exception& error) {
   MessageBox(WithFullStop(error.what()), Title, MessageIcon::kError);
 }
 
+void Application::PushModal(Form* form) {
+  modal_.push_back(form);
+  EnableForModal();
+}
+
+void Application::PopModal() {
+  modal_.pop_back();
+  EnableForModal();
+}
+
+// Only the topmost modal form takes input from the system, or every form when none is shown.
+void Application::EnableForModal() const {
+  for (const Form* form : forms_) {
+    platform::SetWindowEnabled(form->Handle(), modal_.empty() || form == modal_.back());
+  }
+}
+
 void Application::RegisterForm(Form* form) { forms_.push_back(form); }
 
 void Application::UnregisterForm(Form* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-  modal_.erase(std::remove(modal_.begin(), modal_.end(), form), modal_.end());
+  const auto modal = std::remove(modal_.begin(), modal_.end(), form);
+  if (modal != modal_.end()) {
+    modal_.erase(modal, modal_.end());
+    EnableForModal();
+  }
   if (main_form_ == form) main_form_ = nullptr;
 }
 

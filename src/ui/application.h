@@ -62,9 +62,9 @@ class Application {
   // punctuation), the title as caption, an error icon, one OK button.
   void HandleException(const std::exception& error);
 
-  // A modal form takes all input; the others get none until it ends.
-  void PushModal(Form* form) { modal_.push_back(form); }
-  void PopModal() { modal_.pop_back(); }
+  // A modal form takes all input; the others are disabled until it ends.
+  void PushModal(Form* form);
+  void PopModal();
 
   void RegisterForm(Form* form);
   void UnregisterForm(Form* form);
@@ -83,6 +83,7 @@ class Application {
   void Dispatch(platform::Message& message);
   void Deliver(platform::Message& message, Timer* timer);
   bool Blocked(const platform::Message& message) const;
+  void EnableForModal() const;
 
   Form* main_form_ = nullptr;
   bool terminated_ = false;

@@ -248,6 +248,25 @@ TEST_F(HostedRun, RootDrawsOnTheWholeScreenAndOtherModesAreNotHosted) {
   EXPECT_EQ(headless::Now(), 300u);
 }
 
+// Where no daemon hosts savers (Windows), its options are words like any other: each
+// form runs the full-screen saver, which a key ends with 0.
+TEST_F(HostedRun, DaemonOptionsRunTheSaverWhereNoDaemonHosts) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-root"}, {"-window-id", "5"}, {"/s", "-window-id"}, {"-window-id", "4242"}};
+  for (const auto& line : lines) {
+    SetUp();
+    SCOPED_TRACE(line[0] + (line.size() > 1 ? " " + line[1] : ""));
+    headless::SetHostsInDaemonWindows(false);
+    bool shown = false;
+    headless::ScheduleAction(999, [&] { shown = AnyOwnWindowVisible(); });
+    headless::Schedule(1000, Message{0, platform::WM_KEYDOWN, 'A', 0});
+    EXPECT_EQ(RunProgram(line), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(headless::Now(), 1000u);
+    EXPECT_EQ(headless::Window(platform::ScreenRootWindow())->bitmap_draws, 0);
+  }
+}
+
 TEST_F(HostedRun, MissingHostIsReportedWithoutABox) {
   EXPECT_EQ(RunProgram({"-window-id", "4242"}), 1);
   EXPECT_TRUE(headless::Windows().empty());

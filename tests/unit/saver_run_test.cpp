@@ -595,5 +595,24 @@ TEST_F(ProgramRun, InfoScreenFollowsTheSaverWhenTheCloseDrawsZero) {
   }
 }
 
+// The info screen is modal: the saver window under it is disabled while it shows, its
+// close box does nothing, and it is enabled again once the info screen has closed.
+TEST_F(ProgramRun, WindowUnderTheInfoScreenIsDisabledAndIgnoresItsCloseBox) {
+  const std::uint64_t key = 1160;  // the close draws 0: the info screen shows
+  bool saver_enabled = true, info_enabled = false;
+  headless::ScheduleAction(key + 500, [&] {
+    saver_enabled = headless::Window(WindowCalled("Form1"))->enabled;
+    info_enabled = headless::Window(WindowCalled("Zendrel Saver"))->enabled;
+    platform::PostMessage(Message{WindowCalled("Form1"), platform::WM_CLOSE, 0, 0});
+  });
+  At(key, platform::WM_KEYDOWN, 'A');
+  test::ScheduleClick(key + 1000, test::kInfoOkX, test::kInfoOkY);
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), key + 1010);  // the release of "OK", not the close
+  EXPECT_FALSE(saver_enabled);
+  EXPECT_TRUE(info_enabled);
+  EXPECT_TRUE(headless::Window(WindowCalled("Form1"))->enabled);
+}
+
 }  // namespace
 }  // namespace zendrel

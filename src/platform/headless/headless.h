@@ -26,6 +26,9 @@ void SetTempPath(const std::string& path);
 void SetExecutableName(const std::string& name);
 void SetInstanceLock(platform::InstanceLock result);
 void SetPasswordSetting(platform::PasswordSetting setting);
+// Whether a daemon hosts savers in its windows, as on X11 (the default), or not, as on
+// Windows.
+void SetHostsInDaemonWindows(bool hosts);
 // The answers VerifyPassword gives, in order; when they run out it refuses.
 void SetPasswordAnswers(std::vector<bool> answers);
 int PasswordQuestions();
@@ -87,6 +90,7 @@ bool WatchingEndRequests();
 struct WindowState {
   platform::WindowSetup setup;
   bool visible = false;
+  bool enabled = true;  // SetWindowEnabled
   bool foreign = false;
   bool exists = true;
   bool watched = false;  // WatchForeignWindow: its changes come as messages

@@ -40,6 +40,7 @@ struct Machine {
   std::string executable = "zendrel-saver";
   platform::InstanceLock lock = platform::InstanceLock::kAcquired;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
+  bool hosts_in_daemon_windows = true;
   std::deque<bool> answers;
   int questions = 0;
   std::optional<headless::PasswordCheckScript> check;
@@ -173,6 +174,7 @@ void headless::SetTempPath(const std::string& path) {
 void headless::SetExecutableName(const std::string& name) { M().executable = name; }
 void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = result; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
+void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
 void headless::SetPasswordAnswers(std::vector<bool> answers) {
   M().answers.assign(answers.begin(), answers.end());
 }
@@ -328,6 +330,10 @@ void platform::InvalidateWindow(WindowHandle window) {
   if (std::find(paints.begin(), paints.end(), window) == paints.end()) paints.push_back(window);
 }
 
+void platform::SetWindowEnabled(WindowHandle window, bool enabled) {
+  if (headless::WindowState* state = headless::Window(window)) state->enabled = enabled;
+}
+
 void platform::BeginPaint(WindowHandle) {}
 void platform::EndPaint(WindowHandle) {}
 
@@ -424,6 +430,8 @@ int platform::LineHeight(const TextFont& font) { return font.pixel_height + font
 
 // The system's own box is what the tests look at.
 bool platform::ShowNativeMessageBox(const std::string&, const std::string&, bool) { return false; }
+
+bool platform::HostsInDaemonWindows() { return M().hosts_in_daemon_windows; }
 
 platform::WindowHandle platform::ScreenRootWindow() {
   if (M().root == 0) {

@@ -17,7 +17,9 @@ BOOL CALLBACK CollectOther(HMONITOR monitor, HDC, LPRECT, LPARAM others) {
   return TRUE;
 }
 
-bool IsMouse(UINT message) { return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST; }
+bool IsMouse(UINT message) {
+  return message >= WM_MOUSEFIRST && message <= win32::kHorizontalWheel;
+}
 
 }  // namespace
 
@@ -47,12 +49,12 @@ bool win32::IsCover(const DisplayState& display, HWND window) {
   return false;
 }
 
-// A mouse message's point is the cover's client point; the wheel's is on the screen.
+// A mouse message's point is the cover's client point; the wheels' is on the screen.
 bool win32::RouteCoverMessage(const DisplayState& display, MSG& message) {
   const HWND full_screen = display.covers.full_screen;
   if (full_screen == nullptr || !IsWindow(full_screen)) return false;
   if (IsMouse(message.message) && message.message != WM_MOUSEWHEEL &&
-      message.message != WM_MOUSEHWHEEL) {
+      message.message != win32::kHorizontalWheel) {
     POINT point{static_cast<short>(LOWORD(message.lParam)),
                 static_cast<short>(HIWORD(message.lParam))};
     ClientToScreen(message.hwnd, &point);

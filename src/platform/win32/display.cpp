@@ -20,6 +20,12 @@ bool RegisterClasses(win32::DisplayState& display) {
   window.lpfnWndProc = win32::WindowProcedure;
   window.hInstance = win32::Instance();
   window.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  // The program's icon (resource 1) in the title bars and on the taskbar; a program
+  // without one, as the tests are, gets the system's.
+  window.hIcon = LoadIconW(win32::Instance(), MAKEINTRESOURCEW(1));
+  window.hIconSm = static_cast<HICON>(LoadImageW(win32::Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   window.lpszClassName = win32::kWindowClass;
   WNDCLASSEXW cover = window;
   cover.style = 0;
@@ -31,6 +37,17 @@ bool RegisterClasses(win32::DisplayState& display) {
   if (!RegisterClassExW(&cover)) return false;
   display.cover_class.reset(win32::kCoverClass);
   return true;
+}
+
+// The pictures are drawn pixel for pixel: no scaling of ours by the desktop. Windows
+// before Vista scales nothing and lacks the call.
+void MakeDpiAware() {
+  using SetProcessDpiAware = BOOL(WINAPI*)();
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (user32 == nullptr) return;
+  const auto set_aware =
+      reinterpret_cast<SetProcessDpiAware>(GetProcAddress(user32, "SetProcessDPIAware"));
+  if (set_aware != nullptr) set_aware();
 }
 
 }  // namespace
@@ -51,8 +68,7 @@ win32::DisplayState::~DisplayState() {
 
 bool platform::OpenDisplay(std::string& reason) {
   if (g_display) return true;
-  // The pictures are drawn pixel for pixel: no scaling of ours by the desktop.
-  SetProcessDPIAware();
+  MakeDpiAware();
   auto display = std::make_unique<win32::DisplayState>();
   if (!RegisterClasses(*display)) {
     reason = "cannot register the window class: " + win32::SystemErrorText(GetLastError());

@@ -26,7 +26,7 @@ void TakePosted(win32::Messages& messages) {
 
 bool IsInput(UINT message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+         (message >= WM_MOUSEFIRST && message <= win32::kHorizontalWheel);
 }
 
 Message RecordOf(const MSG& msg) {

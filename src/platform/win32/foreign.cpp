@@ -4,6 +4,9 @@
 // have been, which the calls answer as false.
 namespace zendrel {
 
+// Windows starts a saver by its run mode alone: "/s", "/c", "/p HWND", "/a HWND".
+bool platform::HostsInDaemonWindows() { return false; }
+
 platform::WindowHandle platform::ScreenRootWindow() { return win32::ToHandle(GetDesktopWindow()); }
 
 // Another process's window sends its messages to its own thread, not to ours: there is

@@ -20,6 +20,10 @@
 // buffers) and where drawing on a window goes.
 namespace zendrel::win32 {
 
+// Vista's tilt wheel, the last mouse message: XP sends none, and the XP headers that
+// this build uses end their mouse range (WM_MOUSELAST) before it.
+constexpr UINT kHorizontalWheel = 0x020E;
+
 inline HWND ToHwnd(platform::WindowHandle window) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
 }

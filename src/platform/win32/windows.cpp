@@ -23,11 +23,12 @@ DWORD ExStyleOf(WindowStyle style) {
   return style == WindowStyle::kFullScreen ? kFullScreenExStyle : kDialogExStyle;
 }
 
-// The bounds are the client area's; the window's frame lies around them.
+// The frame starts at the bounds' left and top, and holds a client area of their size.
 RECT FrameFor(WindowStyle style, const Box& bounds) {
-  RECT frame{bounds.left, bounds.top, std::max(bounds.right, bounds.left),
-             std::max(bounds.bottom, bounds.top)};
+  RECT frame{0, 0, std::max(bounds.right - bounds.left, 0),
+             std::max(bounds.bottom - bounds.top, 0)};
   AdjustWindowRectEx(&frame, StyleOf(style), FALSE, ExStyleOf(style));
+  OffsetRect(&frame, bounds.left - frame.left, bounds.top - frame.top);
   return frame;
 }
 
@@ -138,6 +139,12 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
 void platform::InvalidateWindow(WindowHandle window) {
   win32::DisplayState* display = win32::Display();
   if (display && window) win32::QueuePaint(*display, win32::ToHwnd(window));
+}
+
+void platform::SetWindowEnabled(WindowHandle handle, bool enabled) {
+  win32::DisplayState* display = win32::Display();
+  const HWND window = win32::ToHwnd(handle);
+  if (display && win32::FindOwnWindow(*display, window)) EnableWindow(window, enabled);
 }
 
 LRESULT CALLBACK win32::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

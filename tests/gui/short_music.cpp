@@ -1,0 +1,17 @@
+#include <iterator>
+
+#include "saver/music.h"
+
+namespace zendrel {
+
+// Half a second of one note, then rest until the piece ends at 2 s: the test hears the
+// music start again after its end within seconds.
+std::vector<unsigned char> MusicPiece() {
+  static constexpr unsigned char kPiece[] = {
+      'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x01, 0x80,
+      'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x11, 0x00, 0xc0, 0x00, 0x00, 0x90, 0x3c,
+      0x64, 0x83, 0x00, 0x80, 0x3c, 0x00, 0x89, 0x00, 0xff, 0x2f, 0x00};
+  return {std::begin(kPiece), std::end(kPiece)};
+}
+
+}  // namespace zendrel
