@@ -345,4 +345,8 @@ void platform::InvalidateWindow(WindowHandle window) {
   if (window) x11::QueuePaint(static_cast<Window>(window));
 }
 
+// Nothing of the server's reaches a form but through the application's loop, which holds
+// back the input and close requests of the windows under a modal form.
+void platform::SetWindowEnabled(WindowHandle, bool) {}
+
 }  // namespace zendrel

@@ -1,8 +1,0 @@
-#include "platform/platform.h"
-
-namespace zendrel {
-
-// XScreenSaver runs its display modes in a window it names.
-bool platform::HostsInDaemonWindows() { return true; }
-
-}  // namespace zendrel
