@@ -75,19 +75,26 @@ void MessageBox(const std::string& text, const std::string& caption, MessageIcon
 
   Font font;  // the dialog font
   const platform::TextFont text_font = ToTextFont(font);
-  const std::vector<std::string> lines = LayOutLines(text, text_font, 0, false);
-  int text_width = 0;
-  for (const std::string& line : lines) {
-    text_width = std::max(text_width, platform::TextWidth(text_font, line));
-  }
-  const int text_height = static_cast<int>(lines.size()) * platform::LineHeight(text_font);
+  const platform::ScreenSize screen = platform::GetScreenSize();
   const bool has_icon = icon != MessageIcon::kNone;
   const int text_left = has_icon ? 2 * kMargin + kIconSize : kMargin;
+  // As Windows' boxes do, the text wraps to about three fifths of the screen's width; a
+  // word longer than that is cut at the screen's edge rather than widen the box past it.
+  const int wrap_width = std::max(screen.width * 3 / 5 - text_left - kMargin, 1);
+  const std::vector<std::string> lines = LayOutLines(text, text_font, wrap_width, true);
+  int text_width = 0;
+  std::string laid_out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text_width = std::max(text_width, platform::TextWidth(text_font, lines[i]));
+    laid_out += (i == 0 ? "" : "\n") + lines[i];
+  }
+  const int text_height = static_cast<int>(lines.size()) * platform::LineHeight(text_font);
   const int body_height = std::max(text_height, has_icon ? kIconSize : 0);
-  const int width = std::max({text_left + text_width + kMargin, kButtonWidth + 2 * kMargin, 160});
+  const int width = std::min(
+      std::max({text_left + text_width + kMargin, kButtonWidth + 2 * kMargin, 160}),
+      std::max(screen.width, 160));
   const int height = kMargin + body_height + kMargin + kButtonHeight + kMargin;
 
-  const platform::ScreenSize screen = platform::GetScreenSize();
   box.SetBounds((screen.width - width) / 2, (screen.height - height) / 2, width, height);
 
   Bitmap face(width, height);
@@ -101,7 +108,7 @@ void MessageBox(const std::string& text, const std::string& caption, MessageIcon
   message.SetFont(font);
   message.SetBounds(text_left, kMargin + (body_height - text_height) / 2, text_width + 1,
                     text_height);
-  message.SetCaption(text);
+  message.SetCaption(laid_out);
   Label ok(box);
   ok.SetFont(font);
   const int line = platform::LineHeight(text_font);
