@@ -40,8 +40,8 @@ Box OnRoot(const Box& bounds) {
              monitors.RootY(bounds.bottom)};
 }
 
-// Min and max equal keep the border fixed; static gravity puts the client area, not the
-// frame, at the bounds, as the bounds are the client area's.
+// Min and max equal keep the border fixed; north-west gravity has a window manager put
+// the frame's corner at the bounds' corner, as a form's left and top are its frame's.
 void SetPlacementHints(Window window, const Box& bounds) {
   XSizeHints hints{};
   hints.flags = USPosition | USSize | PMinSize | PMaxSize | PWinGravity;
@@ -51,7 +51,7 @@ void SetPlacementHints(Window window, const Box& bounds) {
       static_cast<int>(Extent(bounds.left, bounds.right));
   hints.height = hints.min_height = hints.max_height =
       static_cast<int>(Extent(bounds.top, bounds.bottom));
-  hints.win_gravity = StaticGravity;
+  hints.win_gravity = NorthWestGravity;
   XSetWMNormalHints(x11::State().x.display, window, &hints);
 }
 
