@@ -148,6 +148,21 @@ TEST(SettingsFile, IniRulesOnRealFiles) {
        "[Desktop]\r\nWallpaper=lake.bmp\r\n[Zendrel_Saver]\r\nsound=on\r\n", "on"},
       {"section added after a last line without a break", "; just a comment", "off",
        "; just a comment\n[Zendrel_Saver]\nsound=off\n", "off"},
+      // As Windows' profile reader takes them.
+      {"byte-order mark skipped", "\xEF\xBB\xBF[Zendrel_Saver]\r\nsound=on\r\n", std::nullopt,
+       "", "on"},
+      {"byte-order mark kept on writing", "\xEF\xBB\xBF[Zendrel_Saver]\r\nsound=on\r\n", "off",
+       "\xEF\xBB\xBF[Zendrel_Saver]\r\nsound=off\r\n", "off"},
+      {"quotes taken off", "[Zendrel_Saver]\nsound=\"on\"\n", std::nullopt, "", "on"},
+      {"one pair of quotes only", "[Zendrel_Saver]\nsound=\"\"on\"\"\n", std::nullopt, "",
+       "\"on\""},
+      {"a lone quote kept", "[Zendrel_Saver]\nsound=\"on\n", std::nullopt, "", "\"on"},
+      {"quoted value replaced whole", "[Zendrel_Saver]\nsound=\"on\"\n", "off",
+       "[Zendrel_Saver]\nsound=off\n", "off"},
+      {"a key is matched whole", "[Zendrel_Saver]\nsoundX=on\nsoun=on\n", std::nullopt, "",
+       "off"},
+      {"a section is matched whole", "[Zendrel_SaverX]\nsound=on\n[Zendrel]\nsound=on\n",
+       std::nullopt, "", "off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,6 +175,20 @@ TEST(SettingsFile, IniRulesOnRealFiles) {
     }
     EXPECT_EQ(Read(), c.read);
   }
+}
+
+// A FIFO there would hold every mode up before any window: it reads as no file, and a
+// save refuses it.
+TEST(SettingsFile, FileThatIsNotARegularFileIsNeverRead) {
+  const Config config;
+  std::filesystem::create_directories(config.folder);
+  ASSERT_EQ(mkfifo(config.file.c_str(), 0600), 0);
+  EXPECT_EQ(Read(), "off");
+  EXPECT_FALSE(Write("on"));
+  struct stat status {};
+  ASSERT_EQ(lstat(config.file.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(config.Names(config.folder), std::set<std::string>{"control.ini"});
 }
 
 TEST(SettingsFile, SecondSaveOverwritesTheFirstAndLoadReadsIt) {

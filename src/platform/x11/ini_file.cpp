@@ -94,6 +94,9 @@ std::string_view Terminator(std::string_view text, std::string_view ending) {
 
 std::vector<IniLine> x11::SplitIniLines(std::string_view text) {
   std::vector<IniLine> lines;
+  // A leading UTF-8 byte-order mark belongs to no line, so that a write keeps it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -110,7 +113,12 @@ std::optional<std::string> x11::ReadIniValue(std::string_view text, std::string_
   const Place place = Locate(lines, section, key);
   section_found = place.section != nullptr;
   if (place.entry == nullptr) return std::nullopt;
-  return std::string(place.entry->value);
+  std::string_view value = place.entry->value;
+  // One pair of double quotes around a value is taken off, as Windows' reader does.
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
 }
 
 std::optional<std::string> x11::SetIniValue(std::string_view text, std::string_view section,

@@ -28,8 +28,9 @@ struct IniLine {
 
 std::vector<IniLine> SplitIniLines(std::string_view text);
 
-// The value of the key's first entry in the first section of that name. section_found
-// tells apart a key that is missing from a section that is.
+// The value of the key's first entry in the first section of that name, without one pair
+// of double quotes around it. section_found tells apart a key that is missing from a
+// section that is. A leading UTF-8 byte-order mark is no part of the first line.
 std::optional<std::string> ReadIniValue(std::string_view text, std::string_view section,
                                         std::string_view key, bool& section_found);
 

@@ -57,6 +57,13 @@ bool ResolveTarget(const std::string& path, std::string& target) {
   return true;
 }
 
+// A FIFO, a device or a folder is never opened for its text: reading one could wait
+// without end. A name that is not there is left for the open to report.
+bool NotThereOrRegular(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
 struct OldFile {
   std::string text;
   mode_t mode = 0600;
@@ -66,7 +73,10 @@ struct OldFile {
 };
 
 bool ReadOldFile(const std::string& target, OldFile& old) {
-  const int file = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (!NotThereOrRegular(target)) return false;
+  // Not blocked by a FIFO that took the name's place since.
+  const int file =
+      open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (file < 0) return errno == ENOENT;
   struct stat status {};
   // No write bit at all is the read-only mark, which holds for root as well.
@@ -122,9 +132,12 @@ void SyncFolderOf(const std::string& target) {
 }  // namespace
 
 std::optional<std::string> x11::ReadFileText(const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (!NotThereOrRegular(path)) return std::nullopt;
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (file < 0) return std::nullopt;
-  std::optional<std::string> text = ReadAll(file);
+  struct stat status {};
+  std::optional<std::string> text =
+      fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? ReadAll(file) : std::nullopt;
   close(file);
   return text;
 }
