@@ -274,7 +274,9 @@ std::string TempPath();
 // of another user there, is such a failure: the file is neither followed nor changed.
 std::string WriteWholeFile(const std::string& path, const void* bytes, std::size_t size);
 
-// Deletes the file; every failure is ignored.
+// Deletes the file; every failure is ignored. Where others can have files in the same
+// folder, only the file that WriteWholeFile wrote there in this run is deleted, and only
+// while it is still that file: anything else at the path is left alone.
 void DeleteFileQuietly(const std::string& path);
 
 // ---- MIDI player -----------------------------------------------------------------------

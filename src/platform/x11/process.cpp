@@ -33,6 +33,14 @@ std::string WithSlash(std::string path) {
 
 std::vector<std::string> g_held_locks;  // their files stay open until the process ends
 
+// The files that WriteWholeFile wrote, by path: only those are this run's to delete.
+struct WrittenFile {
+  std::string path;
+  dev_t device;
+  ino_t inode;
+};
+std::vector<WrittenFile> g_written;
+
 }  // namespace
 
 InstanceLock platform::AcquireInstanceLock(const std::string& name) {
@@ -82,8 +90,10 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   const auto failure = [&path](const char* what) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
   };
-  // Emptied only once it is known to be ours: a link or another user's file stays as it is.
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  // Emptied only once it is known to be ours: a link or another user's file stays as it is,
+  // and a FIFO that nobody reads fails at once rather than hold the open.
+  const int file = open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   if (file < 0) return failure("Cannot create");
   struct stat status {};
   if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
@@ -95,6 +105,8 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
     close(file);
     return failure("Cannot empty");
   }
+  std::erase_if(g_written, [&path](const WrittenFile& written) { return written.path == path; });
+  g_written.push_back(WrittenFile{path, status.st_dev, status.st_ino});
   const char* next = static_cast<const char*>(bytes);
   for (std::size_t left = size; left > 0;) {
     const ssize_t written = write(file, next, left);
@@ -111,6 +123,16 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   return {};
 }
 
-void platform::DeleteFileQuietly(const std::string& path) { unlink(path.c_str()); }
+void platform::DeleteFileQuietly(const std::string& path) {
+  const auto written = std::find_if(g_written.begin(), g_written.end(),
+                                    [&path](const WrittenFile& file) { return file.path == path; });
+  if (written == g_written.end()) return;
+  struct stat status {};
+  const bool same = lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                    status.st_dev == written->device && status.st_ino == written->inode &&
+                    status.st_uid == geteuid();
+  if (same) unlink(path.c_str());
+  g_written.erase(written);
+}
 
 }  // namespace zendrel
