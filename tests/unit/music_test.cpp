@@ -178,7 +178,8 @@ TEST_F(Music, MusicFileThatCannotBeWrittenShowsTheBox) {
   test::ScheduleClick(1020, test::kInfoOkX, test::kInfoOkY);  // the info screen that follows
   EXPECT_EQ(RunProgram({"/s"}), 0);
   ASSERT_FALSE(headless::TextDraws().empty());
-  EXPECT_EQ(headless::TextDraws().front().text.rfind("cannot create ", 0), 0u);
+  // The box wraps a long path onto lines of its own.
+  EXPECT_EQ(headless::TextDraws().front().text.rfind("cannot create", 0), 0u);
   EXPECT_TRUE(headless::MciCommands().empty());  // the player was not opened
 }
 
