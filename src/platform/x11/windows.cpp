@@ -81,10 +81,15 @@ void MakeDialog(Window window, const Box& bounds) {
   wm_hints.input = True;
   wm_hints.initial_state = NormalState;
   XSetWMHints(display, window, &wm_hints);
+}
+
+// Every window of ours says whose it is, the full-screen one too: compositors and
+// desktop tools tell programs apart by it.
+void SetClass(Window window) {
   char name[] = "zendrel-saver";
   char class_name[] = "Zendrel-saver";
   XClassHint class_hint{name, class_name};
-  XSetClassHint(display, window, &class_hint);
+  XSetClassHint(x11::State().x.display, window, &class_hint);
 }
 
 bool WaitUntilMapped(Window window) {
@@ -239,6 +244,7 @@ WindowHandle platform::CreateWindow(const WindowSetup& request) {
                     &attributes));
   const Window window = made.get();
   SetCaption(window, request.caption);
+  SetClass(window);
   if (!full_screen) MakeDialog(window, bounds);
   if (!trap.Finish()) {
     std::fprintf(stderr, "%s: could not create a window (X error %d)\n",
