@@ -9,13 +9,14 @@ namespace zendrel {
 
 namespace {
 
-void SetDibRows(HDC dc, int x, int y, int width, int height, int bits, const void* pixels) {
+// Rows of 24-bit pixels, each padded to four bytes.
+void SetDibRows(HDC dc, int x, int y, int width, int height, const void* pixels) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
   info.bmiHeader.biHeight = -height;  // top-down: row 0 first, as ours
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = static_cast<WORD>(bits);
+  info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                     static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
@@ -109,7 +110,7 @@ void platform::DrawBitmap(WindowHandle handle, int x, int y, const PixelRows& ro
     }
     bits = aligned.data();
   }
-  SetDibRows(dc.get(), x, y, rows.width, rows.height, 24, bits);
+  SetDibRows(dc.get(), x, y, rows.width, rows.height, bits);
 }
 
 // GDI takes the 24-bit tile as it is: nothing is lent.
