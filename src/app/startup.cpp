@@ -85,8 +85,9 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   SetUpScene();
   LoadSettings();
   if (line.mode == rmPreview) return RunPreview(line.second);
-  // The display can go before the loop ends: the exit sequence's file goes all the same.
-  platform::SetDisplayLostAction(DeleteMusicFile);
+  // The program can end before its loop does (the display gone, or holding it up when it
+  // is told to end): the exit sequence's file goes all the same.
+  platform::SetAbruptEndAction(DeleteMusicFile);
   if (host) {
     const int exit_code = RunHosted(host->root ? platform::ScreenRootWindow() : host->window);
     ExitSequence();

@@ -100,9 +100,13 @@ bool OpenDisplay(std::string& reason);
 // is destroyed first.
 void CloseDisplay();
 
-// Run when the connection to the display is lost under the program, which then ends at
-// once with exit code 1: what must not be left behind. It must not use the display.
-void SetDisplayLostAction(void (*action)());
+// What must not be left behind when the program ends at once, without putting its forms
+// away: the connection to the display is lost under it (exit code 1), or a request to end
+// from outside has not been carried out within half a second, the GUI thread being held
+// by a display that neither answers nor reads (exit code 0). It must not use the display,
+// and it may run on a thread of its own while the GUI thread is anywhere, in the same
+// work included.
+void SetAbruptEndAction(void (*action)());
 
 // The primary screen's size in pixels.
 ScreenSize GetScreenSize();

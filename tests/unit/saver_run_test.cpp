@@ -381,9 +381,10 @@ TEST_F(ProgramRun, ConfigureOnlyRunStillDeletesTheMusicFile) {
   EXPECT_EQ(Run({"/c"}), 0);  // and without a file there is nothing to report
 }
 
-// A display lost under a run still takes the music file with it; the modes without the
-// exit sequence, and a second instance, leave it alone.
-TEST_F(ProgramRun, LostDisplayDeletesTheMusicFileOnlyWhereTheExitSequenceWould) {
+// An abrupt end of a run (the display lost, or an end from outside held up) still takes
+// the music file with it; the modes without the exit sequence, and a second instance,
+// leave it alone.
+TEST_F(ProgramRun, AbruptEndDeletesTheMusicFileOnlyWhereTheExitSequenceWould) {
   const struct {
     std::vector<std::string> arguments;
     platform::InstanceLock lock;
@@ -401,7 +402,7 @@ TEST_F(ProgramRun, LostDisplayDeletesTheMusicFileOnlyWhereTheExitSequenceWould) 
     At(100, platform::WM_KEYDOWN, 'A');
     At(100, platform::WM_CLOSE);
     Run(c.arguments);
-    void (*action)() = headless::DisplayLostAction();
+    void (*action)() = headless::AbruptEndAction();
     ASSERT_EQ(action != nullptr, c.deletes);
     if (!action) continue;
     std::ofstream(TempFile()) << "left by the run";

@@ -20,8 +20,8 @@ void SetScreenSize(int width, int height);
 void SetColorDepth(int bits);
 // With a reason, OpenDisplay fails with it.
 void SetDisplayFailure(const std::string& reason);
-// What SetDisplayLostAction was last given; null when nothing.
-void (*DisplayLostAction())();
+// What SetAbruptEndAction was last given; null when nothing.
+void (*AbruptEndAction())();
 void SetTempPath(const std::string& path);
 void SetExecutableName(const std::string& name);
 void SetInstanceLock(platform::InstanceLock result);

@@ -50,7 +50,7 @@ struct Machine {
   bool password_change_needs_parent = true;
   bool watching_end = false;
   bool end_requested = false;
-  void (*display_lost_action)() = nullptr;
+  void (*abrupt_end_action)() = nullptr;
   platform::WindowHandle root = 0;
   std::vector<std::intptr_t> changes;
   platform::Point cursor{};
@@ -266,7 +266,7 @@ void headless::ResizeForeignWindow(platform::WindowHandle window, int width, int
 
 const std::vector<headless::TextDraw>& headless::TextDraws() { return M().texts; }
 
-void (*headless::DisplayLostAction())() { return M().display_lost_action; }
+void (*headless::AbruptEndAction())() { return M().abrupt_end_action; }
 
 // ---- The platform ----
 
@@ -277,7 +277,7 @@ bool platform::OpenDisplay(std::string& reason) {
 
 void platform::CloseDisplay() {}
 
-void platform::SetDisplayLostAction(void (*action)()) { M().display_lost_action = action; }
+void platform::SetAbruptEndAction(void (*action)()) { M().abrupt_end_action = action; }
 
 platform::ScreenSize platform::GetScreenSize() { return M().screen; }
 int platform::GetColorDepth() { return M().depth; }

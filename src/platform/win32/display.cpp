@@ -83,8 +83,9 @@ void platform::CloseDisplay() {
   g_display = nullptr;
 }
 
-// The desktop does not go away under a Windows program: the session ends it instead.
-void platform::SetDisplayLostAction(void (*)()) {}
+// The desktop does not go away under a Windows program, nor does it hold the loop up:
+// the session ends the program instead.
+void platform::SetAbruptEndAction(void (*)()) {}
 
 platform::ScreenSize platform::GetScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

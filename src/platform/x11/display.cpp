@@ -37,15 +37,12 @@ int OnError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// The program's, whether or not a display is open.
-void (*g_display_lost_action)() = nullptr;
-
 // Nothing more can be drawn or asked, and the forms cannot be put away on a dead
-// connection: the action, then an end that runs no destructor that would touch it.
+// connection: an end that runs no destructor that would touch it.
 [[noreturn]] int OnIoError(Display* display) {
   std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
                DisplayString(display));
-  if (g_display_lost_action) g_display_lost_action();
+  x11::EndAbruptly(1);
   std::_Exit(1);
 }
 
@@ -212,8 +209,6 @@ void platform::CloseDisplay() {
   delete g_backend;
   g_backend = nullptr;
 }
-
-void platform::SetDisplayLostAction(void (*action)()) { g_display_lost_action = action; }
 
 bool platform::OpenDisplay(std::string& reason) {
   if (g_backend) return true;

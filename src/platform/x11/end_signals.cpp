@@ -1,23 +1,72 @@
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
 // A signal that asks us to end does nothing in its handler but note it and wake the
-// loop: the forms, the music and the files are the GUI thread's to put away.
+// loop: the forms, the music and the files are the GUI thread's to put away. That thread
+// can be held inside Xlib, though, by a server that neither answers nor reads; a thread
+// of ours then ends the program a little later without it.
 namespace zendrel {
 
 namespace {
 
+// Well within the second that an end may take, and far beyond the few milliseconds the
+// GUI thread needs while the server answers.
+constexpr long kGraceMs = 500;
+
 // The process's: the handler sets it whether or not a display is open.
 volatile std::sig_atomic_t g_end_requested = 0;
 bool g_end_delivered = false;
+// Posted by the handler (sem_post is safe there), for the thread that bounds the end.
+sem_t g_end_signalled;
 
 void OnEndSignal(int) {
   g_end_requested = 1;
   x11::WakeLoop();
+  sem_post(&g_end_signalled);
+}
+
+// The GUI thread's exit, once it has begun, keeps this thread from acting (EndAbruptly
+// returns then); a process that has ended has taken it along.
+void* BoundTheEnd(void*) {
+  while (sem_wait(&g_end_signalled) != 0) {
+    if (errno != EINTR) return nullptr;
+  }
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_nsec += kGraceMs * 1000000;
+  deadline.tv_sec += deadline.tv_nsec / 1000000000;
+  deadline.tv_nsec %= 1000000000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+  x11::EndAbruptly(0);
+  return nullptr;
+}
+
+// Once a process. The thread takes none of the signals: they must cut the GUI thread's
+// waits short. Without the thread the ends still come, only unbounded.
+void StartBoundingTheEnd() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  if (sem_init(&g_end_signalled, 0, 0) != 0) return;
+  x11::PrepareAbruptEnd();
+  sigset_t ends, before;
+  sigemptyset(&ends);
+  sigaddset(&ends, SIGTERM);
+  sigaddset(&ends, SIGINT);
+  sigaddset(&ends, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ends, &before);
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, BoundTheEnd, nullptr) == 0) pthread_detach(thread);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Watch(int signal_number, bool keep_ignored) {
@@ -37,6 +86,7 @@ void Watch(int signal_number, bool keep_ignored) {
 
 void platform::WatchEndRequests() {
   x11::PrepareToPost();
+  StartBoundingTheEnd();
   Watch(SIGTERM, false);
   // A script's background job starts with SIGINT ignored; kill -INT still means end.
   Watch(SIGINT, false);

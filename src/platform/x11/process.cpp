@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,13 @@ std::string WithSlash(std::string path) {
 std::vector<std::string> g_held_locks;  // their files stay open until the process ends
 
 // The files that WriteWholeFile wrote, by path: only those are this run's to delete.
+// An abrupt end deletes them from another thread, maybe while the GUI thread does too.
 struct WrittenFile {
   std::string path;
   dev_t device;
   ino_t inode;
 };
+std::mutex g_written_lock;
 std::vector<WrittenFile> g_written;
 
 }  // namespace
@@ -90,6 +93,9 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   const auto failure = [&path](const char* what) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
   };
+  // Held from the open to the note, so that an abrupt end misses no file that this run
+  // has begun to write.
+  std::unique_lock<std::mutex> noting(g_written_lock);
   // Emptied only once it is known to be ours: a link or another user's file stays as it is,
   // and a FIFO that nobody reads fails at once rather than hold the open.
   const int file = open(path.c_str(),
@@ -107,6 +113,7 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
   }
   std::erase_if(g_written, [&path](const WrittenFile& written) { return written.path == path; });
   g_written.push_back(WrittenFile{path, status.st_dev, status.st_ino});
+  noting.unlock();
   const char* next = static_cast<const char*>(bytes);
   for (std::size_t left = size; left > 0;) {
     const ssize_t written = write(file, next, left);
@@ -124,6 +131,7 @@ std::string platform::WriteWholeFile(const std::string& path, const void* bytes,
 }
 
 void platform::DeleteFileQuietly(const std::string& path) {
+  const std::lock_guard<std::mutex> deleting(g_written_lock);
   const auto written = std::find_if(g_written.begin(), g_written.end(),
                                     [&path](const WrittenFile& file) { return file.path == path; });
   if (written == g_written.end()) return;

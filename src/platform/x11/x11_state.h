@@ -137,6 +137,13 @@ void PrepareToPost();
 void WakeLoop();
 // True once for a request to end from outside that has come.
 bool TakeEndRequest();
+// Registers what keeps the program's own exit and an abrupt end apart; before anything
+// can end the program abruptly.
+void PrepareAbruptEnd();
+// Runs the action of SetAbruptEndAction and ends the process at once with the code,
+// from any thread. Only the first abrupt end goes on; a later one waits for it, and one
+// that comes after the program's own exit has begun returns.
+void EndAbruptly(int exit_code);
 // Takes a message that the sequencer posted to itself; false for any other.
 bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
