@@ -45,6 +45,14 @@ bool TooFewColours() {
 
 void DeleteMusicFile() { platform::DeleteFileQuietly(GetTempDir() + kMusicFileName); }
 
+// Once the saver has closed, only the info screen can be left of the run, and a locker
+// that starts the next one must find the instance free. The music file goes first: left
+// there, it would be that run's to write and this run's to delete.
+void LetTheInstanceGo() {
+  DeleteMusicFile();
+  platform::ReleaseInstanceLock(kInstanceName);
+}
+
 void ExitSequence() {
   DeleteMusicFile();
   FreeScene();
@@ -97,6 +105,7 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   application.Title = "Zendrel Saver";
   if (line.mode == rmSaver) {
     application.CreateForm(Form1);
+    Form1->OnRunOver = LetTheInstanceGo;
     application.CreateForm(infoscreen);
   }
   if (line.mode == rmConfigure) application.CreateForm(configscreen);

@@ -266,6 +266,9 @@ enum class InstanceLock {
   kUnavailable,     // could not be made; run without the guard
 };
 InstanceLock AcquireInstanceLock(const std::string& name);
+// Lets the lock go before the process ends, so that a new run can take it while this one
+// finishes; nothing when it is not held.
+void ReleaseInstanceLock(const std::string& name);
 
 // The program's file name without its folder.
 std::string ExecutableName();

@@ -117,6 +117,7 @@ void TForm1::FormClick() { TryClose(*this); }
 void TForm1::FormClose(CloseAction&) {
   SetHeight(0);
   Hide();
+  if (OnRunOver) OnRunOver();
   // A program told to end goes at once, without the info screen.
   if (Application::Instance().EndingFromOutside()) return;
   if (Random(3) == 0 && infoscreen != nullptr) infoscreen->ShowModal();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/platform.h"
 #include "saver/animation.h"
 #include "ui/form.h"
@@ -20,6 +22,9 @@ class TForm1 : public Form {
   void FormHide();
   void FormDisplayChange(int width, int height);
   void AppMessageHook(platform::Message& message, bool& handled);
+
+  // Run once a close has hidden the window, before any info screen.
+  std::function<void()> OnRunOver;
 
   // Its tick, Timer1Timer, and its music's muziekNotify are the animation's.
   Animation animation;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/config_screen.h"
 #include "platform/headless/headless.h"
 #include "saver/saver_window.h"
 #include "scene/random.h"
@@ -100,6 +101,7 @@ void WholeRunTest::SetUp() {
   Application::Instance().Reset();
   RandSeed = 0;
   TestRun = false;
+  SaverFormsCreated = false;
   const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
   temp_ = std::filesystem::temp_directory_path() /
           ("zendrel-test-" + std::to_string(tests.random_seed()) + "-" +

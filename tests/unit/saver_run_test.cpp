@@ -332,6 +332,41 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndPreviewIsNotHeldBack) {
   EXPECT_GT(headless::Window(preview)->bitmap_draws, 0);
 }
 
+// Once the saver has closed, the info screen that can follow holds neither the lock nor
+// the music file, so that a locker's next run starts at once and writes its own. The
+// saver of a Test leaves the dialog's lock and file alone.
+TEST_F(ProgramRun, InfoScreenHoldsNeitherTheLockNorTheMusicFile) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::uint64_t test_click;  // the dialog's Test, 0 for none
+    std::uint64_t key;         // its close draws 0: the info screen follows
+    bool let_go;
+  } cases[] = {
+      {{"/s"}, 0, 1160, true},
+      {{"/c"}, 300, 1000, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.arguments[0]);
+    if (c.test_click != 0) test::ScheduleClick(c.test_click, 72, 210);
+    At(c.key, platform::WM_KEYDOWN, 'A');
+    bool info_shown = false, held = false, music_file = false, held_before = false;
+    headless::ScheduleAction(c.key - 1, [&] { held_before = headless::InstanceLockHeld(); });
+    headless::ScheduleAction(c.key + 50, [&] {
+      info_shown = infoscreen != nullptr && infoscreen->Visible();
+      held = headless::InstanceLockHeld();
+      music_file = std::filesystem::exists(TempFile());
+    });
+    test::ScheduleClick(c.key + 100, test::kInfoOkX, test::kInfoOkY);
+    At(c.key + 200, platform::WM_CLOSE);
+    EXPECT_EQ(Run(c.arguments), 0);
+    EXPECT_TRUE(held_before);
+    EXPECT_TRUE(info_shown);
+    EXPECT_EQ(held, !c.let_go);
+    EXPECT_EQ(music_file, !c.let_go);
+  }
+}
+
 TEST_F(ProgramRun, UnusableLockStillRuns) {
   headless::SetInstanceLock(platform::InstanceLock::kUnavailable);
   At(100, platform::WM_KEYDOWN, 'A');

@@ -25,6 +25,8 @@ void (*AbruptEndAction())();
 void SetTempPath(const std::string& path);
 void SetExecutableName(const std::string& name);
 void SetInstanceLock(platform::InstanceLock result);
+// Whether the program holds the lock now: acquired and not released.
+bool InstanceLockHeld();
 void SetPasswordSetting(platform::PasswordSetting setting);
 // Whether a daemon hosts savers in its windows, as on X11 (the default), or not, as on
 // Windows.

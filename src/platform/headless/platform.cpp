@@ -39,6 +39,7 @@ struct Machine {
   bool temp_path_set = false;
   std::string executable = "zendrel-saver";
   platform::InstanceLock lock = platform::InstanceLock::kAcquired;
+  bool lock_held = false;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
   std::deque<bool> answers;
@@ -173,6 +174,7 @@ void headless::SetTempPath(const std::string& path) {
 }
 void headless::SetExecutableName(const std::string& name) { M().executable = name; }
 void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = result; }
+bool headless::InstanceLockHeld() { return M().lock_held; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
 void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
 void headless::SetPasswordAnswers(std::vector<bool> answers) {
@@ -508,7 +510,11 @@ bool platform::EndRequested() { return M().end_requested; }
 int platform::ShowCursor(bool show) { return M().cursor_counter += show ? 1 : -1; }
 platform::Point platform::GetCursorPos() { return M().cursor; }
 
-platform::InstanceLock platform::AcquireInstanceLock(const std::string&) { return M().lock; }
+platform::InstanceLock platform::AcquireInstanceLock(const std::string&) {
+  if (M().lock == platform::InstanceLock::kAcquired) M().lock_held = true;
+  return M().lock;
+}
+void platform::ReleaseInstanceLock(const std::string&) { M().lock_held = false; }
 std::string platform::ExecutableName() { return M().executable; }
 
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {

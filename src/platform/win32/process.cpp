@@ -11,8 +11,8 @@ namespace {
 
 using platform::InstanceLock;
 
-// Taken before the display opens and held until the process ends, not the display's:
-// the system releases it with the process.
+// Taken before the display opens and held until it is let go or the process ends, not
+// the display's: the system releases it with the process.
 HANDLE g_instance = nullptr;
 
 std::string Failure(const char* what, const std::string& path, DWORD error) {
@@ -36,6 +36,13 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   }
   g_instance = semaphore;
   return InstanceLock::kAcquired;
+}
+
+// The name goes with its last handle: the next CreateSemaphoreA makes it anew.
+void platform::ReleaseInstanceLock(const std::string&) {
+  if (g_instance == nullptr) return;
+  CloseHandle(g_instance);
+  g_instance = nullptr;
 }
 
 // main's arguments are the C runtime's split: ours come from the line itself.

@@ -32,7 +32,17 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-std::vector<std::string> g_held_locks;  // their files stay open until the process ends
+// Their files stay open until they are let go or the process ends.
+struct HeldLock {
+  std::string name;
+  int file;
+};
+std::vector<HeldLock> g_held_locks;
+
+std::vector<HeldLock>::iterator HeldLockNamed(const std::string& name) {
+  return std::find_if(g_held_locks.begin(), g_held_locks.end(),
+                      [&name](const HeldLock& held) { return held.name == name; });
+}
 
 // The files that WriteWholeFile wrote, by path: only those are this run's to delete.
 // An abrupt end deletes them from another thread, maybe while the GUI thread does too.
@@ -48,9 +58,7 @@ std::vector<WrittenFile> g_written;
 
 InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return InstanceLock::kUnavailable;
-  if (std::find(g_held_locks.begin(), g_held_locks.end(), name) != g_held_locks.end()) {
-    return InstanceLock::kAcquired;
-  }
+  if (HeldLockNamed(name) != g_held_locks.end()) return InstanceLock::kAcquired;
   // Another user's folder, or one that others may write to, could hold the lock for us.
   const std::string runtime = x11::RuntimeFolder();
   const std::string path = !runtime.empty()
@@ -69,8 +77,15 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
     close(file);
     return error == EWOULDBLOCK ? InstanceLock::kAlreadyRunning : InstanceLock::kUnavailable;
   }
-  g_held_locks.push_back(name);
+  g_held_locks.push_back(HeldLock{name, file});
   return InstanceLock::kAcquired;
+}
+
+void platform::ReleaseInstanceLock(const std::string& name) {
+  const auto held = HeldLockNamed(name);
+  if (held == g_held_locks.end()) return;
+  close(held->file);
+  g_held_locks.erase(held);
 }
 
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
