@@ -41,6 +41,7 @@ struct Machine {
   platform::InstanceLock lock = platform::InstanceLock::kAcquired;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
+  bool answers_help_and_version = true;
   std::deque<bool> answers;
   int questions = 0;
   std::optional<headless::PasswordCheckScript> check;
@@ -175,6 +176,7 @@ void headless::SetExecutableName(const std::string& name) { M().executable = nam
 void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = result; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
 void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
+void headless::SetAnswersHelpAndVersion(bool answers) { M().answers_help_and_version = answers; }
 void headless::SetPasswordAnswers(std::vector<bool> answers) {
   M().answers.assign(answers.begin(), answers.end());
 }
@@ -514,6 +516,8 @@ std::string platform::ExecutableName() { return M().executable; }
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
+
+bool platform::AnswersHelpAndVersion() { return M().answers_help_and_version; }
 
 std::string platform::TempPath() {
   if (M().temp_path_set) return M().temp_path;
