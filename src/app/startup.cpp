@@ -1,14 +1,17 @@
 #include "app/startup.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
 #include "app/hosted.h"
 #include "app/preview.h"
 #include "app/run_mode.h"
+#include "app/usage.h"
 #include "dialogs/config_screen.h"
 #include "dialogs/info_screen.h"
 #include "dialogs/settings.h"
@@ -128,9 +131,24 @@ void ReportStartupError(const std::string& message, bool display_open, bool host
   std::fprintf(stderr, "zendrel-saver: %s\n", message.c_str());
 }
 
+// The answer goes where it was asked for; a pipe closed early or a full disk is an error.
+int PrintAnswer(const std::string& answer) {
+  if (std::fputs(answer.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "zendrel-saver: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments) {
+  if (platform::AnswersHelpAndVersion()) {
+    if (const std::optional<std::string> answer = HelpOrVersionAnswer(arguments)) {
+      return PrintAnswer(*answer);
+    }
+  }
   const CommandLine line = ParseCommandLine(arguments);
   std::optional<HostRequest> host;
   try {

@@ -259,6 +259,10 @@ Point GetCursorPos();
 // The arguments after the program's name: main's, or on Windows the system's command
 // line split as the component library splits it (the C runtime's rules differ).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// Whether a first argument of exactly "--help" or "--version" asks the program about
+// itself, as commands on Linux are asked. Windows starts a screen saver with its own
+// switches alone: there these are words like any other, and run the saver.
+bool AnswersHelpAndVersion();
 
 enum class InstanceLock {
   kAcquired,        // held until the process ends

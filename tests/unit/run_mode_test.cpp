@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_mode.h"
+#include "app/startup.h"
+#include "app/usage.h"
+#include "fixtures.h"
+#include "platform/headless/headless.h"
 #include "ui/application.h"
 #include "ui/exception.h"
 
@@ -30,6 +35,64 @@ TEST(ParseCommandLine, FirstArgumentChoosesTheMode) {
   EXPECT_EQ(preview.first, "/P");
   EXPECT_EQ(preview.second, "$ABC");  // upper-cased like the first
   EXPECT_EQ(UpperCase("aZ\xE9z"), "AZ\xE9Z");  // only a to z
+}
+
+// Every other word keeps the run modes' rule: "--h" and "-help" are the saver's mode.
+TEST(HelpOrVersionAnswer, OnlyExactlyTheTwoLongOptionsAsk) {
+  const std::optional<std::string> help = HelpOrVersionAnswer({"--help"});
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(help->rfind("Usage:\n", 0), 0u);
+  EXPECT_NE(help->find("\nzendrel-saver /p <window>   the preview, drawn into the X window with that id\n"),
+            std::string::npos);
+  EXPECT_EQ(HelpOrVersionAnswer({"--version"}), "zendrel-saver " ZENDREL_VERSION "\n");
+  EXPECT_EQ(HelpOrVersionAnswer({"--help", "/s"}), help);  // only the first argument counts
+  const std::vector<std::vector<std::string>> others = {
+      {},        {""},       {"-h"},      {"-help"},       {"--HELP"},  {"--Help"},
+      {"--h"},   {"--helpme"}, {"--help="}, {" --help"},   {"-v"},      {"-V"},
+      {"--vers"}, {"--version=1"}, {"/?"}, {"/s", "--help"}, {"/c", "--version"}};
+  for (const auto& arguments : others) {
+    EXPECT_EQ(HelpOrVersionAnswer(arguments), std::nullopt)
+        << (arguments.empty() ? "(none)" : arguments[0]);
+  }
+}
+
+// Where the platform answers them (Linux), the program prints the answer and ends with
+// 0 before anything else: no display, no window. Where it does not (Windows), they run
+// the saver like any other word, which a key ends with 0.
+class HelpAndVersion : public test::WholeRunTest {};
+
+TEST_F(HelpAndVersion, PrintedAndDoneWhereThePlatformAnswers) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    headless::SetDisplayFailure("no display in this test");
+    testing::internal::CaptureStdout();
+    const int exit_code = RunProgram({option});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), HelpOrVersionAnswer({option}));
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_TRUE(headless::Windows().empty());
+    EXPECT_EQ(headless::Now(), 0u);
+  }
+}
+
+TEST_F(HelpAndVersion, RunTheSaverWhereThePlatformDoesNot) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    TearDown();
+    SetUp();
+    headless::SetAnswersHelpAndVersion(false);
+    bool shown = false;
+    headless::ScheduleAction(999, [&] {
+      for (platform::WindowHandle window : headless::Windows()) {
+        shown = shown || headless::Window(window)->visible;
+      }
+    });
+    headless::Schedule(1000, platform::Message{0, platform::WM_KEYDOWN, 'A', 0});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunProgram({option}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(headless::Now(), 1000u);
+  }
 }
 
 TEST(StrToInt, AcceptsDecimalAndDollarHexOnly) {

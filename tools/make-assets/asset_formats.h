@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 // Facts about the asset files that the saver's decoders depend on.
 namespace formats {
@@ -31,6 +32,8 @@ constexpr int music_tracks = 5;
 
 // The Windows program's icon: one 32-bit image of each size, smallest first.
 constexpr std::array<int, 3> icon_sizes{16, 32, 48};
+// The Linux desktop entry's icon: one PNG of each size, for the hicolor theme.
+constexpr std::array<int, 2> desktop_icon_sizes{48, 256};
 
 } // namespace formats
 
@@ -42,5 +45,7 @@ constexpr const char* mask = "mask.bmp";
 constexpr const char* emblem = "emblem.bmp";
 constexpr const char* music = "music.mid";
 constexpr const char* icon = "zendrel-saver.ico";
+// zendrel-saver-SIZE.png for each of the desktop icon's sizes.
+inline std::string desktop_icon(int size) { return "zendrel-saver-" + std::to_string(size) + ".png"; }
 
 } // namespace asset_names

@@ -7,6 +7,7 @@
 #include "icon_art.h"
 #include "jpeg_writer.h"
 #include "music.h"
+#include "png_writer.h"
 #include "self_check.h"
 #include "sprite_art.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,10 @@ void write_assets(const std::filesystem::path& directory)
     write_file_atomically(directory / asset_names::music, compose_music());
     write_file_atomically(directory / asset_names::icon,
         encode_ico(make_icon_images(background.picture, sprites, {formats::icon_sizes.begin(), formats::icon_sizes.end()})));
+    const std::vector<int> desktop_sizes(formats::desktop_icon_sizes.begin(), formats::desktop_icon_sizes.end());
+    const std::vector<RgbImage> desktop_icons = make_icon_images(background.picture, sprites, desktop_sizes);
+    for (std::size_t i = 0; i < desktop_icons.size(); ++i)
+        write_file_atomically(directory / asset_names::desktop_icon(desktop_sizes[i]), encode_png(desktop_icons[i]));
 }
 
 } // namespace
@@ -40,8 +46,8 @@ int main(int argc, char** argv)
 {
     if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
         std::cerr << "usage: zendrel-make-assets OUTDIR\n"
-                     "Writes background.jpg, sprites.bmp, mask.bmp, emblem.bmp, music.mid and\n"
-                     "zendrel-saver.ico into OUTDIR.\n";
+                     "Writes background.jpg, sprites.bmp, mask.bmp, emblem.bmp, music.mid,\n"
+                     "zendrel-saver.ico and zendrel-saver-SIZE.png into OUTDIR.\n";
         return 2;
     }
     const std::filesystem::path directory = argv[1];

@@ -133,11 +133,12 @@ std::vector<Note> parse_melody(int bars)
     return notes;
 }
 
-// Loudness of each part of the piece: soft start, fuller middle, fading coda.
+// Loudness of each part of the piece: an opening of two voices heard from its first
+// bar, fuller middle, fading coda.
 double section_level(int bar_index)
 {
     if (bar_index < 4)
-        return 0.85;
+        return 1.0;
     if (bar_index < 20)
         return 1.0;
     if (bar_index < 36)
@@ -175,7 +176,7 @@ std::vector<Note> harp_part(const std::vector<Chord>& progression, Prng& rng)
             tones[std::size_t(i)] = chord_tone_at_or_above(chord, tones[std::size_t(i - 1)] + 1);
         double level = section_level(int(b));
         for (std::size_t e = 0; e < pattern.size(); ++e) {
-            double velocity = (e == 0 ? 54 : e == 3 ? 48 : 42) * level;
+            double velocity = (e == 0 ? 93 : e == 3 ? 83 : 72) * level;
             notes.push_back({int(b) * bar + int(e) * eighth, rings[e] * eighth, tones[std::size_t(pattern[e])],
                 humanised(velocity, rng)});
         }
@@ -194,7 +195,7 @@ std::vector<Note> cello_part(const std::vector<Chord>& progression, Prng& rng)
             if (p % 12 == progression[b].root && (best == 0 || std::abs(p - previous) < std::abs(best - previous)))
                 best = p;
         previous = best;
-        notes.push_back({int(b) * bar, bar - eighth / 4, best, humanised(56 * section_level(int(b)), rng)});
+        notes.push_back({int(b) * bar, bar - eighth / 4, best, humanised(90 * section_level(int(b)), rng)});
     }
     return notes;
 }
@@ -226,7 +227,7 @@ std::vector<Note> strings_part(const std::vector<Chord>& progression, Prng& rng)
             used.push_back(best % 12);
         }
         std::sort(next.begin(), next.end());
-        double velocity = 46 * section_level(int(b));
+        double velocity = 74 * section_level(int(b));
         for (std::size_t v = 0; v < 3; ++v) {
             if (sounding[v] >= 0 && notes[std::size_t(sounding[v])].pitch == next[v]) {
                 notes[std::size_t(sounding[v])].length += bar;
@@ -246,9 +247,9 @@ std::vector<Note> flute_part(std::vector<Note> notes, Prng& rng)
         int bar_index = n.start / bar;
         // Each four-bar phrase swells towards its middle and relaxes at its end.
         double in_phrase = double(n.start % (4 * bar)) / (4 * bar);
-        double arc = 8 * std::sin(M_PI * in_phrase);
-        double downbeat = n.start % bar == 0 ? 4 : 0;
-        n.velocity = humanised((60 + arc + downbeat) * section_level(bar_index), rng);
+        double arc = 12 * std::sin(M_PI * in_phrase);
+        double downbeat = n.start % bar == 0 ? 6 : 0;
+        n.velocity = humanised((93 + arc + downbeat) * section_level(bar_index), rng);
         n.length -= eighth / 8; // a breath between notes
     }
     return notes;
@@ -258,7 +259,6 @@ struct Voice {
     std::string name;
     std::uint8_t channel;
     std::uint8_t program; // General MIDI, counted from 0
-    std::uint8_t volume;
     std::uint8_t pan;
     std::vector<Note> notes;
 };
@@ -298,7 +298,9 @@ MidiTrack voice_track(const Voice& voice, std::uint32_t end)
     track.events.push_back(track_name_event(voice.name));
     track.events.push_back({0, {std::uint8_t(0xC0 | voice.channel), voice.program}});
     const std::uint8_t control = std::uint8_t(0xB0 | voice.channel);
-    track.events.push_back({0, {control, 7, voice.volume}});
+    // Every channel at full volume: the balance and the level are in the velocities, which
+    // every synthesiser reads alike, and the piece comes out at a desktop's level.
+    track.events.push_back({0, {control, 7, 127}});
     track.events.push_back({0, {control, 10, voice.pan}});
     track.events.push_back({0, {control, 91, 56}}); // reverb
     for (Timed& t : timed)
@@ -328,10 +330,10 @@ std::vector<std::uint8_t> compose_music()
     const auto end = std::uint32_t(bars * bar);
 
     std::vector<Voice> voices{
-        {"Harp", 0, 46, 92, 46, harp_part(progression, rng)},
-        {"Strings", 1, 48, 74, 82, strings_part(progression, rng)},
-        {"Flute", 2, 73, 100, 64, flute_part(parse_melody(bars), rng)},
-        {"Cello", 3, 42, 86, 56, cello_part(progression, rng)},
+        {"Harp", 0, 46, 46, harp_part(progression, rng)},
+        {"Strings", 1, 48, 82, strings_part(progression, rng)},
+        {"Flute", 2, 73, 64, flute_part(parse_melody(bars), rng)},
+        {"Cello", 3, 42, 56, cello_part(progression, rng)},
     };
     std::vector<MidiTrack> tracks{conductor_track(end)};
     for (const Voice& voice : voices)

@@ -3,14 +3,19 @@
 #include "asset_formats.h"
 #include "atomic_file.h"
 #include "byte_io.h"
+#include "cairo_util.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -411,6 +416,22 @@ std::string check_music(const Bytes& file)
     return out.str();
 }
 
+// cairo reads a PNG through a callback: this one hands it the file's bytes in order.
+struct PngReader {
+    const Bytes& file;
+    std::size_t at = 0;
+};
+
+cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int length)
+{
+    auto* reader = static_cast<PngReader*>(closure);
+    if (reader->file.size() - reader->at < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(reader->file.begin() + std::ptrdiff_t(reader->at), length, data);
+    reader->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
 // The directory and each image's header agree, every image is an opaque 32-bit square
 // of the next size, and the AND mask lets all of it show.
 std::string check_icon(const Bytes& file)
@@ -453,20 +474,46 @@ std::string check_icon(const Bytes& file)
     return out.str();
 }
 
+// An 8-bit RGB PNG of a square of that size, as the desktop's icon theme wants it,
+// that reads back as a picture of more than a few colours.
+std::string check_desktop_icon(const Bytes& file, int size)
+{
+    static constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    require(file.size() > 33 && std::equal(signature.begin(), signature.end(), file.begin()), "not a PNG file");
+    require(get_be32(file, 8) == 13 && std::string(file.begin() + 12, file.begin() + 16) == "IHDR",
+        "no header chunk first");
+    require(get_be32(file, 16) == std::uint32_t(size) && get_be32(file, 20) == std::uint32_t(size),
+        "not " + std::to_string(size) + " pixels square");
+    require(file[24] == 8 && file[25] == 2, "not 8-bit RGB");
+    PngReader reader{file};
+    Surface surface(cairo_image_surface_create_from_png_stream(read_png_bytes, &reader));
+    require(cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS, "does not decode");
+    const RgbImage image = read_rgb(surface);
+    require(image.width == size && image.height == size, "decodes to another size");
+    std::set<std::uint32_t> colours;
+    for (Rgb c : image.pixels)
+        colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
+    require(colours.size() > 8, "nearly a single colour");
+    return std::to_string(size) + "x" + std::to_string(size) + " RGB (" + std::to_string(colours.size())
+        + " colours)";
+}
+
 } // namespace
 
 bool check_assets(const std::filesystem::path& directory, std::ostream& report)
 {
-    const std::array<std::pair<const char*, std::string (*)(const Bytes&)>, 6> checks{{
+    std::vector<std::pair<std::string, std::function<std::string(const Bytes&)>>> checks{
         {asset_names::background, check_background},
         {asset_names::sprites, check_sprites},
         {asset_names::mask, check_mask},
         {asset_names::emblem, check_emblem},
         {asset_names::music, check_music},
         {asset_names::icon, check_icon},
-    }};
+    };
+    for (int size : formats::desktop_icon_sizes)
+        checks.emplace_back(asset_names::desktop_icon(size), [size](const Bytes& file) { return check_desktop_icon(file, size); });
     bool all_good = true;
-    for (auto [name, check] : checks) {
+    for (const auto& [name, check] : checks) {
         try {
             Bytes file = read_file(directory / name);
             std::string summary = check(file);

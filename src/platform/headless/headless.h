@@ -31,6 +31,9 @@ void SetPasswordSetting(platform::PasswordSetting setting);
 // Whether a daemon hosts savers in its windows, as on X11 (the default), or not, as on
 // Windows.
 void SetHostsInDaemonWindows(bool hosts);
+// Whether "--help" and "--version" ask the program about itself, as on Linux (the
+// default), or run the saver, as on Windows.
+void SetAnswersHelpAndVersion(bool answers);
 // The answers VerifyPassword gives, in order; when they run out it refuses.
 void SetPasswordAnswers(std::vector<bool> answers);
 int PasswordQuestions();

@@ -42,6 +42,7 @@ struct Machine {
   bool lock_held = false;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
+  bool answers_help_and_version = true;
   std::deque<bool> answers;
   int questions = 0;
   std::optional<headless::PasswordCheckScript> check;
@@ -177,6 +178,7 @@ void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = resul
 bool headless::InstanceLockHeld() { return M().lock_held; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
 void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
+void headless::SetAnswersHelpAndVersion(bool answers) { M().answers_help_and_version = answers; }
 void headless::SetPasswordAnswers(std::vector<bool> answers) {
   M().answers.assign(answers.begin(), answers.end());
 }
@@ -520,6 +522,8 @@ std::string platform::ExecutableName() { return M().executable; }
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
+
+bool platform::AnswersHelpAndVersion() { return M().answers_help_and_version; }
 
 std::string platform::TempPath() {
   if (M().temp_path_set) return M().temp_path;

@@ -50,6 +50,8 @@ std::vector<std::string> platform::CommandLineArguments(int, char**) {
   return win32::SplitCommandLine(GetCommandLineA());
 }
 
+bool platform::AnswersHelpAndVersion() { return false; }
+
 std::string platform::ExecutableName() {
   char path[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);

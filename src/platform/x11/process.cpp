@@ -92,6 +92,8 @@ std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+bool platform::AnswersHelpAndVersion() { return true; }
+
 // The name it was started by, as Windows gives it: a link's name, not its target's.
 std::string platform::ExecutableName() { return program_invocation_short_name; }
 
