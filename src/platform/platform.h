@@ -256,6 +256,12 @@ Point GetCursorPos();
 // line split as the component library splits it (the C runtime's rules differ).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// Where the MIDI player checks the sound output in a process of this program started
+// anew (X11, so that the program itself maps no sound library for music that stays off):
+// when this process is that check, it answers and ends here. Otherwise, and on Windows,
+// it returns at once. main's first step.
+void AnswerSoundCheckIfAsked(int argc, char** argv);
+
 enum class InstanceLock {
   kAcquired,        // held until the process ends
   kAlreadyRunning,  // another process holds it

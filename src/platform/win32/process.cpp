@@ -43,6 +43,9 @@ std::vector<std::string> platform::CommandLineArguments(int, char**) {
   return win32::SplitCommandLine(GetCommandLineA());
 }
 
+// MCI's open answers for the sound output itself: no process checks it apart.
+void platform::AnswerSoundCheckIfAsked(int, char**) {}
+
 std::string platform::ExecutableName() {
   char path[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);

@@ -3,6 +3,7 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <map>
@@ -137,6 +138,8 @@ void PrepareToPost();
 void WakeLoop();
 // True once for a request to end from outside that has come.
 bool TakeEndRequest();
+// The signals that ask us to end, for a wait that lets them in only while it waits.
+sigset_t EndSignals();
 // Takes a message that the sequencer posted to itself; false for any other.
 bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
