@@ -305,6 +305,8 @@ constexpr std::uintptr_t MCI_NOTIFY_FAILURE = 0x0008;
 constexpr std::uint32_t MCIERR_INVALID_DEVICE_ID = 257;
 constexpr std::uint32_t MCIERR_FILE_NOT_FOUND = 275;
 constexpr std::uint32_t MCIERR_INVALID_FILE = 296;
+// A play while another device of the user's plays: the port is taken.
+constexpr std::uint32_t MCIERR_SEQ_PORT_INUSE = 337;
 constexpr std::uint32_t MCIERR_NO_SOUND_FONT = 512 + 1;
 constexpr std::uint32_t MCIERR_NO_AUDIO_OUTPUT = 512 + 2;
 

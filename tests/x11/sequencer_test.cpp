@@ -1,5 +1,9 @@
 // The sequencer as it plays, with FluidSynth loaded into this process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <set>
@@ -7,7 +11,9 @@
 #include <thread>
 
 #include "environment.h"
+#include "platform/platform.h"
 #include "platform/x11/fluid_output.h"
+#include "scene/assets.h"
 
 namespace zendrel {
 namespace {
@@ -54,6 +60,69 @@ TEST(Sequencer, FluidSynthReportsFromAnotherThreadComeWhole) {
   reporter.join();
   EXPECT_TRUE(torn.empty()) << *torn.begin();
   EXPECT_GT(whole, 0);
+}
+
+// One device of the user's plays at a time, whichever process it is in: a play of
+// another fails until a stop or a close lets go of the port, or the process that holds
+// it ends (its lock goes with it).
+TEST(Sequencer, OneDeviceOfTheUserPlaysAtATime) {
+  test::ScratchFolder scratch;
+  scratch.WriteFile("music.mid", std::string(reinterpret_cast<const char*>(MusicData), MusicDataSize));
+  const std::string runtime = scratch.Folder("run", 0700);
+  const test::ScopedVariable runtime_folder("XDG_RUNTIME_DIR", runtime);
+  const test::ScopedVariable driver("ZENDREL_AUDIO_DRIVER", "file");
+  const test::ScopedVariable output("ZENDREL_AUDIO_FILE", scratch.Path() + "/out.wav");
+  const std::string piece = scratch.Path() + "/music.mid";
+  platform::MciDevice first = 0, second = 0;
+  ASSERT_EQ(platform::MciOpen(piece, 0, false, first), 0u);
+  ASSERT_EQ(platform::MciOpen(piece, 0, false, second), 0u);
+  const auto playing = [](platform::MciDevice device) {
+    bool is = false;
+    EXPECT_EQ(platform::MciIsPlaying(device, is), 0u);
+    return is;
+  };
+
+  EXPECT_EQ(platform::MciPlay(first, 0, false), 0u);
+  EXPECT_EQ(platform::MciPlay(second, 0, false), platform::MCIERR_SEQ_PORT_INUSE);
+  EXPECT_EQ(platform::MciErrorText(platform::MCIERR_SEQ_PORT_INUSE), "Another saver of yours plays the music");
+  EXPECT_TRUE(playing(first));
+  EXPECT_FALSE(playing(second));
+  // A stop lets go.
+  EXPECT_EQ(platform::MciStop(first, 0, false), 0u);
+  EXPECT_EQ(platform::MciPlay(second, 0, false), 0u);
+  EXPECT_EQ(platform::MciPlay(first, 0, false), platform::MCIERR_SEQ_PORT_INUSE);
+  // So does a close.
+  EXPECT_EQ(platform::MciClose(second), 0u);
+  EXPECT_EQ(platform::MciPlay(first, 0, false), 0u);
+  EXPECT_EQ(platform::MciStop(first, 0, false), 0u);
+
+  // Another process's lock on the port, held until this one lets it end (or ends).
+  const std::string lock = runtime + "/Zendrel_Saver_MIDI.lock";
+  int held_pipe[2], end_pipe[2];
+  ASSERT_EQ(pipe(held_pipe), 0);
+  ASSERT_EQ(pipe(end_pipe), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    close(end_pipe[1]);
+    const int file = open(lock.c_str(), O_RDWR);
+    const char held = file >= 0 && flock(file, LOCK_EX) == 0 ? 'y' : 'n';
+    (void)!write(held_pipe[1], &held, 1);
+    char ignored;
+    (void)!read(end_pipe[0], &ignored, 1);
+    _exit(0);
+  }
+  close(held_pipe[1]);
+  close(end_pipe[0]);
+  char held = 0;
+  const bool told = read(held_pipe[0], &held, 1) == 1;
+  close(held_pipe[0]);
+  EXPECT_TRUE(told && held == 'y');
+  EXPECT_EQ(platform::MciPlay(first, 0, false), platform::MCIERR_SEQ_PORT_INUSE);
+  close(end_pipe[1]);
+  waitpid(other, nullptr, 0);
+  EXPECT_EQ(platform::MciPlay(first, 0, false), 0u);
+  EXPECT_EQ(platform::MciClose(first), 0u);
 }
 
 }  // namespace
