@@ -264,6 +264,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // switches alone: there these are words like any other, and run the saver.
 bool AnswersHelpAndVersion();
 
+// Where the MIDI player checks the sound output in a process of this program started
+// anew (X11, so that the program itself maps no sound library for music that stays off):
+// when this process is that check, it answers and ends here. Otherwise, and on Windows,
+// it returns at once. main's first step.
+void AnswerSoundCheckIfAsked(int argc, char** argv);
+
 enum class InstanceLock {
   kAcquired,        // held until the process ends
   kAlreadyRunning,  // another process holds it
@@ -310,6 +316,8 @@ constexpr std::uintptr_t MCI_NOTIFY_FAILURE = 0x0008;
 constexpr std::uint32_t MCIERR_INVALID_DEVICE_ID = 257;
 constexpr std::uint32_t MCIERR_FILE_NOT_FOUND = 275;
 constexpr std::uint32_t MCIERR_INVALID_FILE = 296;
+// A play while another device of the user's plays: the port is taken.
+constexpr std::uint32_t MCIERR_SEQ_PORT_INUSE = 337;
 constexpr std::uint32_t MCIERR_NO_SOUND_FONT = 512 + 1;
 constexpr std::uint32_t MCIERR_NO_AUDIO_OUTPUT = 512 + 2;
 

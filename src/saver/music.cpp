@@ -16,12 +16,10 @@ void SetUpMusic(MediaPlayer& player) {
       platform::WriteWholeFile(GetTempDir() + kMusicFileName, music.data(), music.size());
   if (!error.empty()) throw EInOutError(error);
   player.FileName = GetTempDir() + kMusicFileName;
-  try {
-    player.Open();
-  } catch (const EMCIDeviceError&) {
-    // Without the music nothing would ever play on it: the saver runs on.
-    if (SoundOn) throw;
-  }
+  // The player, and with it the sound output, only for music that plays: with the music
+  // off nothing of the audio stack is touched, and what an earlier show opened goes.
+  if (SoundOn) player.Open();
+  else player.Close();
 }
 
 void CheckMusic(MediaPlayer& player) {

@@ -431,6 +431,29 @@ TEST_F(ConfigRun, SecondTestReusesTheWindowsOfTheFirst) {
   EXPECT_EQ(headless::Windows().size(), 3u);
 }
 
+// A Test with the music off opens no player, and lets go of the one that an earlier
+// Test with the music on left open (stopped) with its sound output.
+TEST_F(ConfigRun, TestWithTheMusicOffClosesThePlayerOfAnEarlierOne) {
+  ClickAt(100, kSoundValue);  // on
+  ClickAt(200, kTest);
+  EndSaverAt(1000);
+  ClickAt(1300, kSoundValue);  // off
+  ClickAt(1500, kTest);
+  std::vector<std::string> during_second;
+  headless::ScheduleAction(1800, [&] { during_second = headless::MciCommands(); });
+  EndSaverAt(2000);
+  ClickAt(2500, kCancel);
+  EXPECT_EQ(RunProgram({"/c"}), 0);
+  const std::vector<std::string>& commands = headless::MciCommands();
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& command) { return command.rfind("open ", 0) == 0; }),
+            1);
+  ASSERT_GE(during_second.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(during_second.end() - 2, during_second.end()),
+            (std::vector<std::string>{"stop", "close"}));
+  EXPECT_EQ(commands, during_second);
+}
+
 TEST_F(ConfigRun, FailedSaveOnReadyShowsTheBoxAndTheDialogStays) {
   headless::SetProfileWritesFail(true);
   ClickAt(100, kSoundValue);

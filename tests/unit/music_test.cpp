@@ -43,12 +43,21 @@ class Music : public test::WholeRunTest {
   std::string Open() const { return "open " + MusicFile(); }
 };
 
-TEST_F(Music, SoundOffOpensThePlayerButNeverPlaysOrStops) {
+// With the music off the player is never opened: nothing of the audio stack is touched,
+// and a sequencer that could not open the piece would not matter. The file is written.
+TEST_F(Music, SoundOffWritesTheMusicButNeverOpensThePlayer) {
   Sound(false);
+  headless::SetMciOpenError(platform::MCIERR_NO_AUDIO_OUTPUT);
+  bool written = false;
+  headless::ScheduleAction(500, [&] { written = std::filesystem::file_size(MusicFile()) == MusicDataSize; });
   KeyAt(1000);
   EXPECT_EQ(RunProgram({"/s"}), 0);
-  // The device stays open after the hide, until the window goes at the very end.
-  EXPECT_EQ(headless::MciCommands(), (std::vector<std::string>{Open(), "close"}));
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(headless::MciCommands().empty());
+  EXPECT_TRUE(headless::TextDraws().empty());
+  EXPECT_EQ(headless::Now(), 1000u);  // the key ends it: the hook is there
+  EXPECT_EQ(headless::CursorCounter(), 0);
+  EXPECT_GT(RandSeed, 0u);  // the sprite stepped
 }
 
 TEST_F(Music, SoundOnPlaysFromTheFirstTickAndStopsAtHideWithoutRestarting) {
@@ -145,17 +154,6 @@ TEST_F(Music, FailedOpenWithSoundOnShowsTheBoxOverTheStillPicture) {
   EXPECT_EQ(headless::Now(), 1030u);
   // The rest of the show sequence did not run: no tick played it.
   EXPECT_EQ(Count("play notify") + Count("play"), 0);
-}
-
-TEST_F(Music, FailedOpenWithSoundOffLetsTheSaverRun) {
-  Sound(false);
-  headless::SetMciOpenError(platform::MCIERR_NO_AUDIO_OUTPUT);
-  KeyAt(1000);
-  EXPECT_EQ(RunProgram({"/s"}), 0);
-  EXPECT_TRUE(headless::TextDraws().empty());
-  EXPECT_EQ(headless::Now(), 1000u);  // the key ends it: the hook is there
-  EXPECT_EQ(headless::CursorCounter(), 0);
-  EXPECT_GT(RandSeed, 0u);  // the sprite stepped
 }
 
 TEST_F(Music, MusicFileHoldsTheMusicWhileTheSaverRunsAndGoesAfter) {

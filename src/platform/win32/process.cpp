@@ -52,6 +52,9 @@ std::vector<std::string> platform::CommandLineArguments(int, char**) {
 
 bool platform::AnswersHelpAndVersion() { return false; }
 
+// MCI's open answers for the sound output itself: no process checks it apart.
+void platform::AnswerSoundCheckIfAsked(int, char**) {}
+
 std::string platform::ExecutableName() {
   char path[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);

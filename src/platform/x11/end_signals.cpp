@@ -101,4 +101,11 @@ bool x11::TakeEndRequest() {
   return true;
 }
 
+sigset_t x11::EndSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal_number);
+  return signals;
+}
+
 }  // namespace zendrel

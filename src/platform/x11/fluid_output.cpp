@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,14 +28,18 @@ constexpr const char* kDesktopDrivers[] = {"pipewire", "pulseaudio", "alsa"};
 
 // The process's: the library stays loaded once it is.
 const FluidLibrary* g_fluid = nullptr;
-// What FluidSynth last reported as an error, for the texts of our errors. Made at its
-// first use: the check before an open runs before the program's globals are made.
-std::string& FluidError() {
-  static std::string error;
-  return error;
-}
+// What FluidSynth last reported as an error, for the texts of our errors. Its own threads
+// report too (the sound output's, the player's), so the report is only ever taken whole.
+struct FluidReport {
+  std::mutex lock;
+  std::string error;
+};
+FluidReport g_fluid_report;
 
-void KeepFluidError(int, const char* message, void*) { FluidError() = message ? message : ""; }
+void KeepFluidError(int, const char* message, void*) {
+  const std::lock_guard<std::mutex> hold(g_fluid_report.lock);
+  g_fluid_report.error = message ? message : "";
+}
 
 bool Exists(const std::string& path) {
   struct stat status {};
@@ -91,8 +96,12 @@ const FluidLibrary* OpenFluid(std::string& error) {
 const FluidLibrary& Fluid() { return *g_fluid; }
 
 MciFailure Failure(std::uint32_t error, std::string detail) {
-  if (!FluidError().empty()) detail += " (" + FluidError() + ")";
-  FluidError().clear();
+  std::string reported;
+  {
+    const std::lock_guard<std::mutex> hold(g_fluid_report.lock);
+    reported.swap(g_fluid_report.error);
+  }
+  if (!reported.empty()) detail += " (" + reported + ")";
   return {error, std::move(detail)};
 }
 

@@ -1,5 +1,9 @@
 // The MIDI sequencer on FluidSynth, driven as MCI drives a device.
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,7 @@
 #include "platform/mci_notify.h"
 #include "platform/platform.h"
 #include "platform/x11/fluid_output.h"
+#include "platform/x11/private_folder.h"
 #include "platform/x11/sound_check.h"
 #include "platform/x11/x11_state.h"
 
@@ -51,10 +56,45 @@ struct Engine {
   }
 };
 
+// The user's MIDI port, as the system's sequencer has one: one device of the user's
+// plays at a time, so that the instances that a daemon runs, one a monitor, make one
+// sound. Taken by a play, let go by a stop or the device's close, and by the kernel when
+// the process ends; until then a play of another device fails, and a later one takes it.
+class MidiPort {
+ public:
+  MidiPort() = default;
+  ~MidiPort() { Release(); }
+  MidiPort(const MidiPort&) = delete;
+  MidiPort& operator=(const MidiPort&) = delete;
+
+  // False while another device holds it. Where no lock can be had, every device plays.
+  bool Take() {
+    if (held_) return true;
+    if (lock_ < 0) lock_ = x11::OpenLockFile(kLockName);
+    if (lock_ < 0) return true;
+    if (flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      return true;
+    }
+    return errno != EWOULDBLOCK;
+  }
+  void Release() {
+    if (lock_ >= 0) close(lock_);
+    lock_ = -1;
+    held_ = false;
+  }
+
+ private:
+  static constexpr const char* kLockName = "Zendrel_Saver_MIDI";
+  int lock_ = -1;
+  bool held_ = false;
+};
+
 struct Device {
   MciDevice id = 0;
   std::vector<unsigned char> piece;
   std::string sound_font;
+  MidiPort port;  // let go only once the engine has gone
   std::unique_ptr<Engine> engine;
   bool playing = false;
   bool at_end = false;
@@ -181,11 +221,16 @@ std::uint32_t platform::MciSeekToStart(MciDevice device) {
 std::uint32_t platform::MciPlay(MciDevice device, WindowHandle window, bool notify) {
   Device* found = Find(device);
   if (!found) return MCIERR_INVALID_DEVICE_ID;
-  if (const std::uint32_t error = StartEngine(*found)) return error;
+  if (!found->port.Take()) return Keep({MCIERR_SEQ_PORT_INUSE, "Another saver of yours plays the music"});
+  if (const std::uint32_t error = StartEngine(*found)) {
+    found->port.Release();
+    return error;
+  }
   // At the end there is nothing left to play until a seek.
   if (!found->at_end) {
     found->end_posted = false;
     if (x11::Fluid().fluid_player_play(found->engine->player.get()) != FLUID_OK) {
+      found->port.Release();
       return Fail(MCIERR_INVALID_FILE, "FluidSynth could not play the piece");
     }
     found->playing = true;
@@ -200,6 +245,7 @@ std::uint32_t platform::MciStop(MciDevice device, WindowHandle window, bool noti
   if (!found) return MCIERR_INVALID_DEVICE_ID;
   if (found->playing) Silence(*found);
   found->playing = false;
+  found->port.Release();
   g_notifications.Interrupted(device);
   g_notifications.Completed(device, window, notify);
   return 0;

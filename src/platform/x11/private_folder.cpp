@@ -1,5 +1,6 @@
 #include "platform/x11/private_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,23 @@ std::string x11::PerUserFolderIn(const std::string& base) {
     return {};
   }
   return IsPrivateFolder(folder) ? folder + "/" : std::string();
+}
+
+int x11::OpenLockFile(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return -1;
+  // Another user's folder, or one that others may write to, could hold the lock for us.
+  const std::string runtime = RuntimeFolder();
+  const std::string path = !runtime.empty() ? runtime + "/" + name + ".lock"
+                                            : "/tmp/" + name + "-" + std::to_string(geteuid()) + ".lock";
+  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (file < 0) return -1;
+  // Only a file of ours may decide: in /tmp anyone can put one under that name first.
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    close(file);
+    return -1;
+  }
+  return file;
 }
 
 }  // namespace zendrel

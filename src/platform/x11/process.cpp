@@ -57,21 +57,9 @@ std::vector<WrittenFile> g_written;
 }  // namespace
 
 InstanceLock platform::AcquireInstanceLock(const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return InstanceLock::kUnavailable;
   if (HeldLockNamed(name) != g_held_locks.end()) return InstanceLock::kAcquired;
-  // Another user's folder, or one that others may write to, could hold the lock for us.
-  const std::string runtime = x11::RuntimeFolder();
-  const std::string path = !runtime.empty()
-                               ? WithSlash(runtime) + name + ".lock"
-                               : "/tmp/" + name + "-" + std::to_string(geteuid()) + ".lock";
-  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  const int file = x11::OpenLockFile(name);
   if (file < 0) return InstanceLock::kUnavailable;
-  // Only a file of ours may decide: in /tmp anyone can put one under that name first.
-  struct stat status {};
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-    close(file);
-    return InstanceLock::kUnavailable;
-  }
   if (flock(file, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     close(file);

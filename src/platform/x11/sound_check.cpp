@@ -1,21 +1,26 @@
 #include "platform/x11/sound_check.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_state.h"
 
 extern char** environ;
 
-namespace zendrel::x11 {
+namespace zendrel {
 
 namespace {
 
@@ -24,6 +29,9 @@ constexpr const char* kAnswerVariable = "ZENDREL_SOUND_CHECK_FD";
 constexpr int kAnswerFd = 3;
 // Its name, which the program itself never has.
 constexpr std::string_view kCheckName = "zendrel-saver-sound-check";
+// An output that holds its open (a FIFO that nobody reads, a sound server that does not
+// answer) would hold the show: an answer later than this counts as no output.
+constexpr int kAnswerLimitMs = 2000;
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -36,23 +44,56 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// The checking process: runs before main, and so before the program's globals are made;
-// answers "error\ndetail" and ends.
-__attribute__((constructor)) void AnswerIfChecking(int argc, char** argv, char**) {
-  const char* answer = std::getenv(kAnswerVariable);
-  if (!answer || argc != 2 || argv[0] != kCheckName) return;
-  const int fd = std::atoi(answer);
-  const MciFailure outcome = CheckPlayable(argv[1]);
-  _exit(WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
+x11::MciFailure NotChecked() {
+  return {platform::MCIERR_NO_AUDIO_OUTPUT, "The sound output could not be checked"};
 }
 
-MciFailure NotChecked() {
-  return {platform::MCIERR_NO_AUDIO_OUTPUT, "The sound output could not be checked"};
+// The child's answer, read until it closes the pipe. False when the limit passed first or
+// the program was asked to end; the request stays for the loop either way. The end
+// signals are let in only inside the wait, so that one cannot slip in just before it.
+bool ReadAnswer(int fd, std::string& reply) {
+  const std::uint64_t deadline = platform::TickCount() + kAnswerLimitMs;
+  const sigset_t end_signals = x11::EndSignals();
+  sigset_t open_mask;
+  pthread_sigmask(SIG_BLOCK, &end_signals, &open_mask);
+  bool whole = false;
+  while (!platform::EndRequested()) {
+    const std::uint64_t now = platform::TickCount();
+    if (now >= deadline) break;
+    const std::uint64_t left = deadline - now;
+    const timespec timeout{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+    pollfd answer{fd, POLLIN, 0};
+    const int ready = ppoll(&answer, 1, &timeout, &open_mask);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+  pthread_sigmask(SIG_SETMASK, &open_mask, nullptr);
+  return whole;
 }
 
 }  // namespace
 
-MciFailure CheckPlayableApart(const std::string& element) {
+void platform::AnswerSoundCheckIfAsked(int argc, char** argv) {
+  const char* answer = std::getenv(kAnswerVariable);
+  if (!answer || argc != 2 || argv[0] != kCheckName) return;
+  const int fd = std::atoi(answer);
+  // A sound server that the output starts must not keep the answer's pipe open.
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  const x11::MciFailure outcome = x11::CheckPlayable(argv[1]);
+  // Without the exit handlers of the program or of the sound libraries: nothing made here
+  // needs putting away.
+  _exit(WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
+}
+
+x11::MciFailure x11::CheckPlayableApart(const std::string& element) {
   int answer[2];
   if (pipe2(answer, O_CLOEXEC) != 0) return NotChecked();
   std::vector<std::string> variables;
@@ -79,23 +120,24 @@ MciFailure CheckPlayableApart(const std::string& element) {
     return NotChecked();
   }
   std::string reply;
-  char buffer[512];
-  for (;;) {
-    const ssize_t got = read(answer[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(got));
-  }
+  const bool answered = ReadAnswer(answer[0], reply);
   close(answer[0]);
+  if (!answered) kill(child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (!answered && !platform::EndRequested()) {
+    return {platform::MCIERR_NO_AUDIO_OUTPUT,
+            "The sound output did not answer within " + std::to_string(kAnswerLimitMs / 1000) + " seconds"};
+  }
   const std::size_t line_end = reply.find('\n');
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || line_end == std::string::npos) return NotChecked();
+  if (!answered || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || line_end == std::string::npos) {
+    return NotChecked();
+  }
   MciFailure outcome;
   outcome.error = static_cast<std::uint32_t>(std::strtoul(reply.substr(0, line_end).c_str(), nullptr, 10));
   outcome.detail = reply.substr(line_end + 1);
   return outcome;
 }
 
-}  // namespace zendrel::x11
+}  // namespace zendrel

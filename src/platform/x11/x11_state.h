@@ -3,6 +3,7 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <map>
@@ -144,6 +145,8 @@ void PrepareAbruptEnd();
 // from any thread. Only the first abrupt end goes on; a later one waits for it, and one
 // that comes after the program's own exit has begun returns.
 void EndAbruptly(int exit_code);
+// The signals that ask us to end, for a wait that lets them in only while it waits.
+sigset_t EndSignals();
 // Takes a message that the sequencer posted to itself; false for any other.
 bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
