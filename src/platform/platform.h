@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,6 +257,11 @@ Point GetCursorPos();
 // line split as the component library splits it (the C runtime's rules differ).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// When the platform started this process as a helper of its own (on X11 the password
+// check, which runs apart so that nothing in it can end the saver), runs the helper and
+// gives its exit code; else nothing. main asks before anything else.
+std::optional<int> RunHelperProcess(int argc, char** argv);
+
 enum class InstanceLock {
   kAcquired,        // held until the process ends
   kAlreadyRunning,  // another process holds it
@@ -354,19 +360,31 @@ bool VerifyPassword(WindowHandle saver_window);
 // The login name of the user running the program, whose password is checked.
 std::string PasswordUserName();
 
-enum class PasswordVerdict : std::uintptr_t { kAccepted, kRefused, kError };
+// kAccountRefused: the password was right, but the system does not let the account in now.
+enum class PasswordVerdict : std::uintptr_t { kAccepted, kRefused, kAccountRefused, kError };
+
+// The longest password, in bytes, that a check takes.
+constexpr std::size_t kMaxPasswordSize = 1024;
 
 // Posted when a check ends: wParam the PasswordVerdict, lParam the check's number.
 constexpr std::uint32_t WM_PASSWORDCHECKED = 0x8000 + 0x50;
+// Posted while a check runs whenever the system has said something more for the user
+// (PasswordCheckMessages): lParam the check's number.
+constexpr std::uint32_t WM_PASSWORDNOTE = 0x8000 + 0x51;
 
-// Checks the password of that user without waiting for the answer: a copy of the size
-// bytes at secret is taken, used and wiped; the caller keeps and wipes its own. The end
-// is posted to notify as WM_PASSWORDCHECKED. Returns the check's number. A check that
-// is still running when the next one starts is waited for first.
+// Checks the password of that user without waiting, for the answer or for an earlier
+// check: a copy of the size bytes at secret is taken, used and wiped; the caller keeps
+// and wipes its own. Checks run one after the other, each once the one before it has
+// ended. The end is posted to notify as WM_PASSWORDCHECKED. Returns the check's number.
+// Throws when the check cannot start; nothing is posted then.
 std::uint32_t StartPasswordCheck(const char* secret, std::size_t size, WindowHandle notify);
 
 // Why the check with that number ended in kError; empty for any other check.
 std::string PasswordCheckError(std::uint32_t check);
+
+// What the system has said for the user during the check with that number, in order
+// (PAM's information and error texts); empty for any but the check started last.
+std::vector<std::string> PasswordCheckMessages(std::uint32_t check);
 
 // Overwrites the bytes with zeros in a way the compiler keeps: for secrets.
 void WipeSecret(void* bytes, std::size_t size);

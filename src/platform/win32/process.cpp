@@ -1,5 +1,6 @@
 #include "platform/win32/win32_state.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ InstanceLock platform::AcquireInstanceLock(const std::string& name) {
 std::vector<std::string> platform::CommandLineArguments(int, char**) {
   return win32::SplitCommandLine(GetCommandLineA());
 }
+
+// The program starts no helper processes of its own here.
+std::optional<int> platform::RunHelperProcess(int, char**) { return std::nullopt; }
 
 std::string platform::ExecutableName() {
   char path[MAX_PATH + 1];
