@@ -1,6 +1,8 @@
 #include "dialogs/password_prompt.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "ui/application.h"
@@ -9,13 +11,16 @@ namespace zendrel {
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 136;
+constexpr int kWidth = 320, kHeight = 164;
 constexpr std::size_t kShownMarks = 24;
 
 const char* const kHowTo = "Type the password and press Enter; Escape goes back to the saver.";
 const char* const kChecking = "Checking the password...";
 const char* const kWrong = "Wrong password.";
 const char* const kCannotCheck = "The password cannot be checked.";
+const char* const kAccountRefused = "The password is right, but this account may not log in now.";
+const char* const kCannotStart = "The password check could not start";
+const char* const kTooLong = "The password cannot be any longer.";
 
 // The UTF-8 bytes of a code point; 0 for one that has none.
 std::size_t EncodeUtf8(std::uint32_t c, char (&out)[4]) {
@@ -80,7 +85,7 @@ PasswordPrompt::PasswordPrompt()
                    Alignment::taLeftJustify, false),
       AnswerPair(*this, FontOf("Arial", 21, true, false), 16, 44, 288, 26, 2,
                  Alignment::taLeftJustify, false),
-      NotePair(*this, FontOf("MS Sans Serif", 11, true, false), 16, 82, 288, 44, 1,
+      NotePair(*this, FontOf("MS Sans Serif", 11, true, false), 16, 82, 288, 72, 1,
                Alignment::taLeftJustify, true) {
   SetCaption("Zendrel Saver Password");
   const platform::ScreenSize screen = platform::GetScreenSize();
@@ -116,6 +121,9 @@ void PasswordPrompt::Dispatch(const platform::Message& message) {
     case platform::WM_CHAR:
       Type(static_cast<std::uint32_t>(message.wparam));
       return;
+    case platform::WM_PASSWORDNOTE:
+      Noted(static_cast<std::uint32_t>(message.lparam));
+      return;
     case platform::WM_PASSWORDCHECKED:
       Checked(static_cast<platform::PasswordVerdict>(message.wparam),
               static_cast<std::uint32_t>(message.lparam));
@@ -139,14 +147,26 @@ void PasswordPrompt::KeyDown(std::uintptr_t key) {
       lead = !IsContinuation(secret_[--length_]);
       secret_[length_] = '\0';
     }
+    --characters_;
     ShowAnswer();
   } else if (key == platform::VK_RETURN) {
-    checking_ = true;
-    check_ = platform::StartPasswordCheck(secret_.data(), length_, Handle());
-    Forget();
-    ShowAnswer();
-    NotePair.SetCaption(kChecking);
+    Check();
   }
+}
+
+// The answer goes to the check, or nowhere when none can start: either way it is wiped
+// here, and without a check the user may type it again.
+void PasswordPrompt::Check() {
+  std::string note = kChecking;
+  try {
+    check_ = platform::StartPasswordCheck(secret_.data(), length_, Handle());
+    checking_ = true;
+  } catch (const std::exception& error) {
+    note = std::string(kCannotStart) + ": " + error.what();
+  }
+  Forget();
+  ShowAnswer();
+  NotePair.SetCaption(note);
 }
 
 void PasswordPrompt::Type(std::uint32_t code_point) {
@@ -155,9 +175,16 @@ void PasswordPrompt::Type(std::uint32_t code_point) {
   const std::size_t size = EncodeUtf8(code_point, bytes);
   if (size > 0 && length_ + size <= secret_.size()) {
     for (std::size_t i = 0; i < size; ++i) secret_[length_++] = bytes[i];
+    ++characters_;
+  } else if (size > 0) {
+    NotePair.SetCaption(kTooLong);
   }
   platform::WipeSecret(bytes, sizeof bytes);
   ShowAnswer();
+}
+
+void PasswordPrompt::Noted(std::uint32_t check) {
+  if (checking_ && check == check_) Say(kChecking);
 }
 
 void PasswordPrompt::Checked(platform::PasswordVerdict verdict, std::uint32_t check) {
@@ -169,26 +196,36 @@ void PasswordPrompt::Checked(platform::PasswordVerdict verdict, std::uint32_t ch
       ModalResult = mrOk;
       return;
     case platform::PasswordVerdict::kRefused:
-      NotePair.SetCaption(kWrong);
+      Say(kWrong);
+      return;
+    case platform::PasswordVerdict::kAccountRefused:
+      Say(kAccountRefused);
       return;
     default: {
       const std::string why = platform::PasswordCheckError(check);
-      NotePair.SetCaption(why.empty() ? kCannotCheck : why);
+      Say(why.empty() ? kCannotCheck : why);
     }
   }
+}
+
+// What the prompt has to say about the check, then what the system said during it, each
+// text on a line of its own.
+void PasswordPrompt::Say(const std::string& text) {
+  std::string note = text;
+  for (const std::string& message : platform::PasswordCheckMessages(check_)) {
+    note += "\n" + message;
+  }
+  NotePair.SetCaption(note);
 }
 
 void PasswordPrompt::Forget() {
   platform::WipeSecret(secret_.data(), secret_.size());
   length_ = 0;
+  characters_ = 0;
 }
 
 void PasswordPrompt::ShowAnswer() {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < length_; ++i) {
-    if (!IsContinuation(secret_[i])) ++characters;
-  }
-  AnswerPair.SetCaption(std::string(std::min(characters, kShownMarks), '*'));
+  AnswerPair.SetCaption(std::string(std::min(characters_, kShownMarks), '*'));
 }
 
 bool AskPassword(Form& saver) {

@@ -16,10 +16,11 @@ namespace zendrel {
 // The question for the screen-saver password where the OS has no dialog of its own: a
 // small window in the dialogs' look over the saver window, the answer masked, checked
 // by the platform's password service. The typed password lives only in a fixed buffer
-// that is wiped as soon as it has been handed to a check, and when the prompt goes.
+// that is wiped as soon as it has been handed to a check, and when the prompt goes; it
+// is only ever touched a byte at a time.
 class PasswordPrompt : public Form {
  public:
-  static constexpr std::size_t kMaxSecret = 256;
+  static constexpr std::size_t kMaxSecret = platform::kMaxPasswordSize;
 
   PasswordPrompt();
   ~PasswordPrompt() override;
@@ -38,12 +39,18 @@ class PasswordPrompt : public Form {
   void FormPaint();
   void KeyDown(std::uintptr_t key);
   void Type(std::uint32_t code_point);
+  void Check();
+  void Noted(std::uint32_t check);
   void Checked(platform::PasswordVerdict verdict, std::uint32_t check);
+  void Say(const std::string& text);
   void Forget();
   void ShowAnswer();
 
   std::array<char, kMaxSecret> secret_{};
   std::size_t length_ = 0;
+  // Counted as they come and go: a count over the buffer would load it into registers
+  // that outlive it.
+  std::size_t characters_ = 0;
   bool checking_ = false;
   std::uint32_t check_ = 0;
   std::unique_ptr<Bitmap> backdrop_;

@@ -7,7 +7,8 @@
 
 // The messages that wait for the loop, in the order the seam promises on every OS:
 // input and the other records as they came, and a window's WM_PAINT only once nothing
-// else waits, one however often the window asked for it.
+// else waits, one however often the window asked for it. A record's place is wiped when
+// it leaves: keys typed into the password prompt stay nowhere in the queue's memory.
 namespace zendrel::platform {
 
 class MessageQueue {

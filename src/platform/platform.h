@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -264,11 +265,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // switches alone: there these are words like any other, and run the saver.
 bool AnswersHelpAndVersion();
 
-// Where the MIDI player checks the sound output in a process of this program started
-// anew (X11, so that the program itself maps no sound library for music that stays off):
-// when this process is that check, it answers and ends here. Otherwise, and on Windows,
-// it returns at once. main's first step.
-void AnswerSoundCheckIfAsked(int argc, char** argv);
+// When the platform started this process as a helper of its own, runs the helper and
+// gives its exit code (or ends the process there); else nothing. On X11 the helpers are
+// the password check and the check of the sound output: in a process apart, nothing in
+// PAM can end the saver, and the saver maps no sound library for music that stays off.
+// main asks before anything else.
+std::optional<int> RunHelperProcess(int argc, char** argv);
 
 enum class InstanceLock {
   kAcquired,        // held until the process ends
@@ -373,19 +375,31 @@ bool VerifyPassword(WindowHandle saver_window);
 // The login name of the user running the program, whose password is checked.
 std::string PasswordUserName();
 
-enum class PasswordVerdict : std::uintptr_t { kAccepted, kRefused, kError };
+// kAccountRefused: the password was right, but the system does not let the account in now.
+enum class PasswordVerdict : std::uintptr_t { kAccepted, kRefused, kAccountRefused, kError };
+
+// The longest password, in bytes, that a check takes.
+constexpr std::size_t kMaxPasswordSize = 1024;
 
 // Posted when a check ends: wParam the PasswordVerdict, lParam the check's number.
 constexpr std::uint32_t WM_PASSWORDCHECKED = 0x8000 + 0x50;
+// Posted while a check runs whenever the system has said something more for the user
+// (PasswordCheckMessages): lParam the check's number.
+constexpr std::uint32_t WM_PASSWORDNOTE = 0x8000 + 0x51;
 
-// Checks the password of that user without waiting for the answer: a copy of the size
-// bytes at secret is taken, used and wiped; the caller keeps and wipes its own. The end
-// is posted to notify as WM_PASSWORDCHECKED. Returns the check's number. A check that
-// is still running when the next one starts is waited for first.
+// Checks the password of that user without waiting, for the answer or for an earlier
+// check: a copy of the size bytes at secret is taken, used and wiped; the caller keeps
+// and wipes its own. Checks run one after the other, each once the one before it has
+// ended. The end is posted to notify as WM_PASSWORDCHECKED. Returns the check's number.
+// Throws when the check cannot start; nothing is posted then.
 std::uint32_t StartPasswordCheck(const char* secret, std::size_t size, WindowHandle notify);
 
 // Why the check with that number ended in kError; empty for any other check.
 std::string PasswordCheckError(std::uint32_t check);
+
+// What the system has said for the user during the check with that number, in order
+// (PAM's information and error texts); empty for any but the check started last.
+std::vector<std::string> PasswordCheckMessages(std::uint32_t check);
 
 // Overwrites the bytes with zeros in a way the compiler keeps: for secrets.
 void WipeSecret(void* bytes, std::size_t size);

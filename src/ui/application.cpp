@@ -81,6 +81,8 @@ bool Application::Step(int timeout_ms) {
   platform::Message message;
   if (platform::GetMessage(message, due ? 0 : wait)) {
     Dispatch(message);
+    // A key's record may be one of a password's: no copy of it stays behind.
+    platform::WipeSecret(&message, sizeof message);
     return true;
   }
   if (!due && wait != 0) {

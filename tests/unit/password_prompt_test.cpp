@@ -27,10 +27,18 @@ class PromptRun : public test::WholeRunTest {
   void SetUp() override {
     test::WholeRunTest::SetUp();
     headless::SetPasswordSetting(platform::PasswordSetting::kOn);
-    Script(headless::PasswordCheckScript{kRight, 0, ""});
+    Script(Accepting(kRight));
   }
   static void Script(headless::PasswordCheckScript script) {
     headless::SetPasswordCheck(std::move(script));
+  }
+  // A check that accepts RIGHT and ends DELAY_MS after it started.
+  static headless::PasswordCheckScript Accepting(const std::string& right,
+                                                 std::uint64_t delay_ms = 0) {
+    headless::PasswordCheckScript script;
+    script.right = right;
+    script.delay_ms = delay_ms;
+    return script;
   }
 
   static void Key(std::uint64_t ms, std::uintptr_t key) {
@@ -84,6 +92,16 @@ class PromptRun : public test::WholeRunTest {
   static bool Drawn(const std::string& text) {
     const std::vector<std::string> texts = PromptTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  // The prompt's texts one after the other, so that a text that wraps over lines shows
+  // whole where it was drawn.
+  static std::string ShownText() {
+    std::string shown;
+    for (const std::string& text : PromptTexts()) shown += text + " ";
+    return shown;
+  }
+  static bool Shown(const std::string& text) {
+    return ShownText().find(text) != std::string::npos;
   }
   // Whether the saver window and a prompt show at that moment; read after the run.
   struct Seen {
@@ -157,7 +175,7 @@ TEST_F(PromptRun, BackspaceDeletesAndTheCheckGetsWhatWasTyped) {
   for (const auto& c : cases) {
     SetUp();
     SCOPED_TRACE(c.checked);
-    Script(headless::PasswordCheckScript{c.checked, 0, ""});
+    Script(Accepting(c.checked));
     Key(500, 'A');
     Type(510, c.typed);
     for (int i = 0; i < c.backspaces; ++i) Key(511, platform::VK_BACK);
@@ -228,7 +246,9 @@ TEST_F(PromptRun, EscapeGoesBackToTheRunningSaverAndTheNextInputAsksAgain) {
 // again fails again, and the saver runs on until a check can be made.
 TEST_F(PromptRun, CheckErrorKeepsTheSaverLockedAndSaysWhy) {
   const std::string why = "The password cannot be checked: Module is unknown";
-  Script(headless::PasswordCheckScript{kRight, 0, why});
+  headless::PasswordCheckScript failing = Accepting(kRight);
+  failing.error = why;
+  Script(failing);
   Seen locked;
   LookAt(1500, locked);
   Key(500, 'A');
@@ -237,7 +257,7 @@ TEST_F(PromptRun, CheckErrorKeepsTheSaverLockedAndSaysWhy) {
   Type(600, U"Open sesame");
   Key(610, platform::VK_RETURN);
   Key(700, platform::VK_ESCAPE);
-  headless::ScheduleAction(2000, [] { Script(headless::PasswordCheckScript{kRight, 0, ""}); });
+  headless::ScheduleAction(2000, [] { Script(Accepting(kRight)); });
   Unlock(3000);
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(headless::Now(), 3020u);
@@ -250,7 +270,7 @@ TEST_F(PromptRun, CheckErrorKeepsTheSaverLockedAndSaysWhy) {
 // While PAM takes its time, the prompt keeps drawing and takes only Escape; the end of a
 // check that was given up on changes nothing.
 TEST_F(PromptRun, WhileACheckRunsOnlyEscapeCounts) {
-  Script(headless::PasswordCheckScript{kRight, 2000, ""});
+  Script(Accepting(kRight, 2000));
   Key(500, 'A');
   Type(510, U"Open sesame");
   Key(520, platform::VK_RETURN);
@@ -265,7 +285,7 @@ TEST_F(PromptRun, WhileACheckRunsOnlyEscapeCounts) {
 }
 
 TEST_F(PromptRun, EscapeDuringACheckCancelsAndItsLateAnswerIsIgnored) {
-  Script(headless::PasswordCheckScript{kRight, 2000, ""});
+  Script(Accepting(kRight, 2000));
   Seen after_late_answer;
   LookAt(3000, after_late_answer);
   Key(500, 'A');
@@ -283,6 +303,127 @@ TEST_F(PromptRun, EscapeDuringACheckCancelsAndItsLateAnswerIsIgnored) {
   EXPECT_TRUE(after_late_answer.saver);
   EXPECT_FALSE(after_late_answer.prompt);
   EXPECT_EQ(headless::CursorCounter(), 0);
+}
+
+// The right password of an account that may not log in keeps the saver locked and says
+// so, not that the password was wrong.
+TEST_F(PromptRun, AccountRefusalSaysSoInItsOwnWords) {
+  headless::PasswordCheckScript refusing = Accepting(kRight);
+  refusing.account_refused = true;
+  Script(refusing);
+  Seen refused;
+  LookAt(800, refused);
+  Unlock(500);
+  Key(900, platform::VK_ESCAPE);
+  headless::ScheduleAction(1000, [] { Script(Accepting(kRight)); });
+  Unlock(2000);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(headless::Now(), 2020u);
+  EXPECT_TRUE(refused.saver);
+  EXPECT_TRUE(refused.prompt);
+  EXPECT_TRUE(Shown("The password is right, but this account may not log in now."));
+  EXPECT_FALSE(Drawn("Wrong password."));
+  EXPECT_EQ(headless::CheckedPasswords(), (std::vector<std::string>{kRight, kRight}));
+}
+
+// What the system says during a check shows under the prompt's own words, one text a
+// line: while the check runs and after its end, whatever the end.
+TEST_F(PromptRun, TheSystemsMessagesShowInThePrompt) {
+  const std::vector<std::string> said = {"Authentication failed",
+                                         "The account is locked due to 3 failed logins."};
+  const struct {
+    const char* name;
+    bool account_refused;
+    const char* error;
+    const char* end;
+  } cases[] = {
+      {"refused", false, "", "Wrong password."},
+      {"account", true, "", "The password is right, but this account may not log in now."},
+      {"error", false, "The password cannot be checked: x", "The password cannot be checked: x"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    headless::PasswordCheckScript script = Accepting(kRight, 2000);
+    script.account_refused = c.account_refused;
+    script.error = c.error;
+    script.messages = said;
+    Script(script);
+    std::string while_checking;
+    headless::ScheduleAction(1500, [&while_checking] { while_checking = ShownText(); });
+    Key(500, 'A');
+    Type(510, std::string(c.name) == "refused" ? U"guess" : U"Open sesame");
+    Key(520, platform::VK_RETURN);
+    headless::ScheduleAction(3000, [] { Script(Accepting(kRight)); });
+    Type(3010, U"Open sesame");
+    Key(3020, platform::VK_RETURN);
+    NoInfoScreenAt(3020);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(headless::Now(), 3020u);
+    EXPECT_NE(while_checking.find("Checking the password..."), std::string::npos);
+    for (const std::string& text : said) {
+      EXPECT_NE(while_checking.find(text), std::string::npos) << text;
+      EXPECT_TRUE(Shown(text)) << text;
+    }
+    EXPECT_TRUE(Shown(c.end));
+  }
+}
+
+// A check that cannot start leaves nothing behind: the prompt says so, the typed text is
+// gone, and the next try is checked as usual.
+TEST_F(PromptRun, CheckThatCannotStartSaysSoWipesAndLetsTheUserTryAgain) {
+  headless::PasswordCheckScript cannot_start = Accepting(kRight);
+  cannot_start.cannot_start = "Resource temporarily unavailable";
+  Script(cannot_start);
+  Seen after;
+  LookAt(800, after);
+  Key(500, 'A');
+  Type(510, U"Open sesame");
+  Key(520, platform::VK_RETURN);
+  headless::ScheduleAction(1000, [] { Script(Accepting(kRight)); });
+  Type(1010, U"Open sesame");
+  Key(1020, platform::VK_RETURN);
+  NoInfoScreenAt(1020);
+  headless::ScheduleEndFromOutside(5000);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(headless::Now(), 1020u);
+  EXPECT_TRUE(after.saver);
+  EXPECT_TRUE(after.prompt);
+  EXPECT_TRUE(Shown("The password check could not start: Resource temporarily unavailable"));
+  // Typed again after the failure, the password is checked alone: the first went.
+  EXPECT_EQ(headless::CheckedPasswords(), std::vector<std::string>{kRight});
+}
+
+// Passwords of up to 1024 bytes go to the check whole; a character more says that the
+// password cannot be longer, and is not taken.
+TEST_F(PromptRun, LongPasswordsGoWholeAndTheLimitIsSaid) {
+  const std::u32string e_acute(1, U'\u00e9');
+  const struct {
+    std::u32string typed;
+    std::string checked;
+    bool too_long;
+  } cases[] = {
+      {std::u32string(300, U'x'), std::string(300, 'x'), false},
+      {std::u32string(1024, U'x'), std::string(1024, 'x'), false},
+      {std::u32string(1025, U'x'), std::string(1024, 'x'), true},
+      // Two bytes where only one is left: the character is not cut.
+      {std::u32string(1023, U'x') + e_acute, std::string(1023, 'x'), true},
+      {std::u32string(1022, U'x') + e_acute, std::string(1022, 'x') + "\xC3\xA9", false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.typed.size());
+    Script(Accepting(c.checked));
+    Key(500, 'A');
+    Type(510, c.typed);
+    Key(520, platform::VK_RETURN);
+    NoInfoScreenAt(520);
+    headless::ScheduleEndFromOutside(5000);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(headless::Now(), 520u);
+    EXPECT_EQ(headless::CheckedPasswords(), std::vector<std::string>{c.checked});
+    EXPECT_EQ(Drawn("The password cannot be any longer."), c.too_long);
+  }
 }
 
 TEST_F(PromptRun, TestRunAndSettingsOffCloseWithoutThePrompt) {

@@ -40,11 +40,17 @@ int PasswordQuestions();
 // The password check service, as where the OS has no password dialog of its own: once
 // set, HasPasswordDialog is false. A check accepts the right password and refuses any
 // other, posting its end delay_ms later on the clock; with an error text every check
-// ends in an error with that text. The user is "tester".
+// ends in an error with that text. The user is "tester". With account_refused the right
+// password ends in kAccountRefused. Every check says the messages at once, with one
+// WM_PASSWORDNOTE. With a cannot_start text no check starts: StartPasswordCheck throws
+// an error with that text.
 struct PasswordCheckScript {
   std::string right;
   std::uint64_t delay_ms = 0;
   std::string error;
+  bool account_refused = false;
+  std::vector<std::string> messages;
+  std::string cannot_start;
 };
 void SetPasswordCheck(PasswordCheckScript script);
 // The secrets that were given to checks, in order.

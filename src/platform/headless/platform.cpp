@@ -666,12 +666,19 @@ std::uint32_t platform::StartPasswordCheck(const char* secret, std::size_t size,
                                            WindowHandle notify) {
   if (!M().check) throw std::logic_error("headless: no password check is scripted");
   const headless::PasswordCheckScript& script = *M().check;
+  if (!script.cannot_start.empty()) throw std::runtime_error(script.cannot_start);
   const std::string given(secret, size);
   M().checked.push_back(given);
+  const bool right = given == script.right;
   const PasswordVerdict verdict = !script.error.empty() ? PasswordVerdict::kError
-                                  : given == script.right ? PasswordVerdict::kAccepted
-                                                          : PasswordVerdict::kRefused;
+                                  : !right              ? PasswordVerdict::kRefused
+                                  : script.account_refused ? PasswordVerdict::kAccountRefused
+                                                           : PasswordVerdict::kAccepted;
   const std::uint32_t number = ++M().checks;
+  if (!script.messages.empty()) {
+    headless::Schedule(M().now, Message{notify, WM_PASSWORDNOTE, 0,
+                                        static_cast<std::intptr_t>(number)});
+  }
   headless::Schedule(M().now + script.delay_ms,
                      Message{notify, WM_PASSWORDCHECKED, static_cast<std::uintptr_t>(verdict),
                              static_cast<std::intptr_t>(number)});
@@ -680,6 +687,11 @@ std::uint32_t platform::StartPasswordCheck(const char* secret, std::size_t size,
 
 std::string platform::PasswordCheckError(std::uint32_t check) {
   return M().check && check >= 1 && check <= M().checks ? M().check->error : std::string();
+}
+
+std::vector<std::string> platform::PasswordCheckMessages(std::uint32_t check) {
+  return M().check && check >= 1 && check == M().checks ? M().check->messages
+                                                        : std::vector<std::string>();
 }
 
 void platform::WipeSecret(void* bytes, std::size_t size) {

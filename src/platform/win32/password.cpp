@@ -110,6 +110,8 @@ std::string platform::PasswordCheckError(std::uint32_t check) {
                                                                      : std::string();
 }
 
+std::vector<std::string> platform::PasswordCheckMessages(std::uint32_t) { return {}; }
+
 void platform::WipeSecret(void* bytes, std::size_t size) { SecureZeroMemory(bytes, size); }
 
 std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {

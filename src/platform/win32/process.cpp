@@ -1,5 +1,6 @@
 #include "platform/win32/win32_state.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,8 @@ std::vector<std::string> platform::CommandLineArguments(int, char**) {
 
 bool platform::AnswersHelpAndVersion() { return false; }
 
-// MCI's open answers for the sound output itself: no process checks it apart.
-void platform::AnswerSoundCheckIfAsked(int, char**) {}
+// The program starts no helper processes of its own here.
+std::optional<int> platform::RunHelperProcess(int, char**) { return std::nullopt; }
 
 std::string platform::ExecutableName() {
   char path[MAX_PATH + 1];

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -115,6 +116,7 @@ bool IsDoubleClick(const XButtonEvent& press) {
 bool TranslateKey(const XKeyEvent& key, Message& message) {
   XKeyEvent copy = key;  // XLookupKeysym takes a non-const event
   const std::uintptr_t code = x11::VirtualKeyFor(XLookupKeysym(&copy, 0));
+  explicit_bzero(&copy, sizeof copy);
   // F10 alone is the menu key on Windows and comes as a system key there.
   const bool alt = (key.state & Mod1Mask) || code == platform::VK_MENU || code == platform::VK_F10;
   const bool down = key.type == KeyPress;
@@ -297,16 +299,21 @@ void TranslateAndEnqueue(XEvent& event) {
   const std::uint32_t typed =
       message.message == platform::WM_KEYDOWN ? x11::CharacterOf(event.xkey) : 0;
   if (typed != 0) Enqueue(Message{message.window, platform::WM_CHAR, typed, message.lparam});
+  explicit_bzero(&message, sizeof message);
 }
 
 // XPending sends what we asked for and reads what has arrived, also what a round trip
 // left in Xlib's queue, where no wait on the connection would see it. Translating an
-// event can make requests, and a round trip among them can bring more.
+// event can make requests, and a round trip among them can bring more. Our copy of a
+// key's event is wiped: the key may be part of a password.
 void ReadArrivedEvents(Display* display) {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     TranslateAndEnqueue(event);
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      explicit_bzero(&event, sizeof event);
+    }
   }
 }
 

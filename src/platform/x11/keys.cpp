@@ -64,6 +64,7 @@ std::uint32_t x11::CharacterOf(const XKeyEvent& key) {
   }
   // What a key types may be part of a password.
   explicit_bzero(typed, sizeof typed);
+  explicit_bzero(&copy, sizeof copy);
   return character;
 }
 

@@ -1,18 +1,32 @@
-// The screen-saver password checked through PAM, on a worker thread so that the prompt
-// stays drawn and answers Escape while PAM waits out its delay after a failure.
+// The screen-saver password checked through PAM in a process of its own (pam_check.h),
+// looked after by a worker thread: the prompt stays drawn and answers Escape while PAM
+// waits out its delay after a failure, and nothing a module does can end the saver.
+#include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
-#include <security/pam_appl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/pam_check.h"
+#include "platform/x11/text_file.h"
 #include "platform/x11/x11_state.h"
+
+extern char** environ;
 
 namespace zendrel {
 
@@ -20,119 +34,227 @@ namespace {
 
 using platform::PasswordVerdict;
 
-constexpr const char* kService = "zendrel-saver";
+// Enough for what any module has to say in one check; more would only grow the list.
+constexpr std::size_t kMaxMessages = 16;
 
-struct Outcome {
-  PasswordVerdict verdict = PasswordVerdict::kError;
-  std::string error;
-};
-
-// One worker at a time; the last one is waited for at exit.
+// The checks run one after the other, each in its turn: a second try while PAM waits
+// out the first one's delay waits for it on its own thread, not on the GUI thread. At
+// the end the check processes still running are ended, so that the end waits for none.
 struct Checks {
+  ~Checks();
+
   std::mutex lock;
-  std::thread worker;
-  std::uint32_t last = 0;
+  std::condition_variable turn;  // a check has ended
+  std::uint32_t last = 0;        // the check started last
+  std::uint32_t ended = 0;       // every check up to this one is over
+  struct Worker {
+    std::uint32_t check;
+    std::thread thread;
+  };
+  std::vector<Worker> workers;
+  std::vector<pid_t> processes;  // not yet reaped, so that their ids are still theirs
+  bool ending = false;
   std::uint32_t failed = 0;  // the check that error belongs to
   std::string error;
-  ~Checks() {
-    if (worker.joinable()) worker.join();
-  }
+  std::vector<std::string> messages;  // of the check started last
 };
+
+Checks::~Checks() {
+  std::vector<Worker> all;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ending = true;
+    for (const pid_t process : processes) kill(process, SIGKILL);
+    all.swap(workers);
+  }
+  turn.notify_all();
+  for (Worker& worker : all) worker.thread.join();
+}
 
 Checks& TheChecks() {
   static Checks checks;
   return checks;
 }
 
-// The secret the worker owns: wiped before it is freed.
+// The secret the worker owns: wiped before it is freed. It is copied a byte at a time:
+// a block copy goes through vector registers, which any later call may save on the
+// stack whole.
 class Secret {
  public:
-  Secret(const char* bytes, std::size_t size) : size_(size), bytes_(new char[size + 1]) {
-    std::memcpy(bytes_, bytes, size);
-    bytes_[size] = '\0';
+  Secret(const char* bytes, std::size_t size) : size_(size), bytes_(new char[size]) {
+    volatile char* copy = bytes_;
+    for (std::size_t i = 0; i < size; ++i) copy[i] = bytes[i];
   }
   ~Secret() {
-    explicit_bzero(bytes_, size_ + 1);
+    explicit_bzero(bytes_, size_);
     delete[] bytes_;
   }
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
-  const char* text() const { return bytes_; }
+  std::string_view bytes() const { return {bytes_, size_}; }
 
  private:
   std::size_t size_;
   char* bytes_;
 };
 
-void FreeAnswers(pam_response* answers, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (answers[i].resp == nullptr) continue;
-    explicit_bzero(answers[i].resp, std::strlen(answers[i].resp));
-    std::free(answers[i].resp);
-  }
-  std::free(answers);
+struct Outcome {
+  PasswordVerdict verdict = PasswordVerdict::kError;
+  std::string error;
+};
+
+Outcome CannotStart(int error) {
+  return Outcome{PasswordVerdict::kError,
+                 std::string("The password check could not start: ") + std::strerror(error)};
 }
 
-// Answers PAM's question for the password with the secret; other messages get an empty
-// answer, and a question that would be echoed is refused.
-int Converse(int count, const pam_message** messages, pam_response** responses, void* data) {
-  if (count <= 0) return PAM_CONV_ERR;
-  auto* answers = static_cast<pam_response*>(std::calloc(count, sizeof(pam_response)));
-  if (answers == nullptr) return PAM_BUF_ERR;
-  const auto* secret = static_cast<const Secret*>(data);
-  for (int i = 0; i < count; ++i) {
-    const int style = messages[i]->msg_style;
-    if (style == PAM_PROMPT_ECHO_ON) {
-      FreeAnswers(answers, count);
-      return PAM_CONV_ERR;
+// Starts the check process with the password's pipe as its input and the records' as
+// its output; its id, or 0 with errno set. Not once the end has begun.
+pid_t StartProcess(Checks& checks, int input, int output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  // Whatever this thread blocks, the check and what PAM starts get the signals.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  std::string name(x11::kPasswordCheckName);
+  char* arguments[] = {name.data(), nullptr};
+  pid_t process = 0;
+  int spawned = ECANCELED;
+  {
+    std::lock_guard<std::mutex> hold(checks.lock);
+    if (!checks.ending) {
+      spawned = posix_spawn(&process, "/proc/self/exe", &actions, &attributes, arguments, environ);
+      if (spawned == 0) checks.processes.push_back(process);
     }
-    if (style != PAM_PROMPT_ECHO_OFF) continue;
-    // PAM owns the answer and frees it.
-    answers[i].resp = strdup(secret->text());
-    if (answers[i].resp == nullptr) {
-      FreeAnswers(answers, count);
-      return PAM_BUF_ERR;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  errno = spawned;
+  return spawned == 0 ? process : 0;
+}
+
+// How the process ended, once it has; reaped only after it has left the list, so that
+// the end never signals an id that another process has by then.
+int Reap(Checks& checks, pid_t process) {
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  {
+    std::lock_guard<std::mutex> hold(checks.lock);
+    std::erase(checks.processes, process);
+  }
+  int status = 0;
+  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// One record of the check process: a text for the user, or its verdict.
+void TakeRecord(Checks& checks, std::uint32_t number, platform::WindowHandle notify,
+                const std::string& record, std::optional<Outcome>& verdict) {
+  if (record.empty()) return;
+  if (record[0] == x11::kRecordVerdict && record.size() >= 2) {
+    const int value = record[1] - '0';
+    if (value >= 0 && value <= static_cast<int>(PasswordVerdict::kError)) {
+      verdict = Outcome{static_cast<PasswordVerdict>(value), record.substr(2)};
+    }
+    return;
+  }
+  if (record[0] != x11::kRecordInfo && record[0] != x11::kRecordError) return;
+  {
+    std::lock_guard<std::mutex> hold(checks.lock);
+    if (number != checks.last || checks.messages.size() >= kMaxMessages) return;
+    checks.messages.push_back(record.substr(1));
+  }
+  platform::PostMessage(
+      platform::Message{notify, platform::WM_PASSWORDNOTE, 0, static_cast<std::intptr_t>(number)});
+}
+
+// A check process that crashed or failed: whatever it said before, nothing is let in.
+Outcome Failed(int status) {
+  const std::string how = WIFSIGNALED(status) ? strsignal(WTERMSIG(status))
+                                              : "exit code " + std::to_string(WEXITSTATUS(status));
+  return Outcome{PasswordVerdict::kError,
+                 "The password cannot be checked: the check ended with " + how};
+}
+
+Outcome CheckApart(Checks& checks, std::uint32_t number, platform::WindowHandle notify,
+                   std::unique_ptr<Secret> secret) {
+  int to_check[2], from_check[2];
+  if (pipe2(to_check, O_CLOEXEC) != 0) return CannotStart(errno);
+  if (pipe2(from_check, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(to_check[0]);
+    close(to_check[1]);
+    return CannotStart(error);
+  }
+  const pid_t process = StartProcess(checks, to_check[0], from_check[1]);
+  const int spawn_error = errno;
+  close(to_check[0]);
+  close(from_check[1]);
+  if (process == 0) {
+    close(to_check[1]);
+    close(from_check[0]);
+    return CannotStart(spawn_error);
+  }
+  // Whether or not it takes all of it, the process tells what came of it.
+  x11::WriteAll(to_check[1], secret->bytes());
+  secret.reset();
+  close(to_check[1]);
+
+  std::optional<Outcome> verdict;
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(from_check[0], buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(count));
+    for (std::size_t end; (end = pending.find('\0')) != std::string::npos;) {
+      TakeRecord(checks, number, notify, pending.substr(0, end), verdict);
+      pending.erase(0, end + 1);
     }
   }
-  *responses = answers;
-  return PAM_SUCCESS;
+  close(from_check[0]);
+  const int status = Reap(checks, process);
+  if (verdict && WIFEXITED(status) && WEXITSTATUS(status) == 0) return *verdict;
+  return Failed(status);
 }
 
-std::string CannotCheck(pam_handle_t* handle, int status) {
-  return std::string("The password cannot be checked: ") + pam_strerror(handle, status);
-}
-
-Outcome Failure(pam_handle_t* handle, int status) {
-  if (status == PAM_AUTH_ERR || status == PAM_USER_UNKNOWN || status == PAM_MAXTRIES) {
-    return Outcome{PasswordVerdict::kRefused, {}};
+// A worker: waits for its turn, checks, and says how it ended.
+void RunCheck(Checks& checks, std::uint32_t number, platform::WindowHandle notify,
+              std::unique_ptr<Secret> secret) {
+  // A check process that ended early leaves the password's pipe without a reader: the
+  // write fails rather than end the saver with SIGPIPE, which stays with this thread.
+  sigset_t broken_pipe;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
+  {
+    std::unique_lock<std::mutex> hold(checks.lock);
+    checks.turn.wait(hold, [&] { return checks.ended + 1 == number || checks.ending; });
+    if (checks.ending) return;
   }
-  return Outcome{PasswordVerdict::kError, CannotCheck(handle, status)};
-}
-
-Outcome Check(const std::string& user, const Secret& secret) {
-  if (user.empty()) {
-    return Outcome{PasswordVerdict::kError,
-                   "The password cannot be checked: the user running the saver has no name"};
+  const Outcome outcome = CheckApart(checks, number, notify, std::move(secret));
+  {
+    std::lock_guard<std::mutex> hold(checks.lock);
+    if (outcome.verdict == PasswordVerdict::kError) {
+      checks.failed = number;
+      checks.error = outcome.error;
+    }
+    checks.ended = number;
   }
-  const pam_conv conversation{Converse, const_cast<Secret*>(&secret)};
-  pam_handle_t* handle = nullptr;
-  int status = pam_start(kService, user.c_str(), &conversation, &handle);
-  if (status != PAM_SUCCESS) {
-    Outcome outcome{PasswordVerdict::kError, CannotCheck(handle, status)};
-    if (handle != nullptr) pam_end(handle, status);
-    return outcome;
-  }
-  if (const char* display = std::getenv("DISPLAY")) pam_set_item(handle, PAM_TTY, display);
-  status = pam_authenticate(handle, 0);
-  if (status == PAM_SUCCESS) {
-    status = pam_acct_mgmt(handle, 0);
-    // A password that must be changed was still the right one.
-    if (status == PAM_NEW_AUTHTOK_REQD) status = PAM_SUCCESS;
-  }
-  Outcome outcome = status == PAM_SUCCESS ? Outcome{PasswordVerdict::kAccepted, {}}
-                                          : Failure(handle, status);
-  pam_end(handle, status);
-  return outcome;
+  checks.turn.notify_all();
+  platform::PostMessage(platform::Message{notify, platform::WM_PASSWORDCHECKED,
+                                          static_cast<std::uintptr_t>(outcome.verdict),
+                                          static_cast<std::intptr_t>(number)});
 }
 
 }  // namespace
@@ -144,23 +266,24 @@ std::string platform::PasswordUserName() {
 
 std::uint32_t platform::StartPasswordCheck(const char* secret, std::size_t size,
                                            WindowHandle notify) {
-  Checks& checks = TheChecks();
-  if (checks.worker.joinable()) checks.worker.join();
+  if (size > kMaxPasswordSize) throw std::length_error("The password is too long to check");
   x11::PrepareToPost();
-  const std::uint32_t number = ++checks.last;
+  Checks& checks = TheChecks();
   auto copy = std::make_unique<Secret>(secret, size);
-  checks.worker = std::thread([number, notify, user = PasswordUserName(),
-                               copy = std::move(copy)]() mutable {
-    const Outcome outcome = Check(user, *copy);
-    copy.reset();
-    if (outcome.verdict == PasswordVerdict::kError) {
-      std::lock_guard<std::mutex> hold(TheChecks().lock);
-      TheChecks().failed = number;
-      TheChecks().error = outcome.error;
-    }
-    PostMessage(Message{notify, WM_PASSWORDCHECKED, static_cast<std::uintptr_t>(outcome.verdict),
-                        static_cast<std::intptr_t>(number)});
-  });
+  std::lock_guard<std::mutex> hold(checks.lock);
+  // The threads of the checks that are over have at most their message left to post.
+  for (Checks::Worker& worker : checks.workers) {
+    if (worker.check <= checks.ended) worker.thread.join();
+  }
+  std::erase_if(checks.workers,
+                [](const Checks::Worker& worker) { return !worker.thread.joinable(); });
+  const std::uint32_t number = checks.last + 1;
+  // When no thread can start, the copy goes with the arguments and nothing has changed.
+  checks.workers.reserve(checks.workers.size() + 1);
+  checks.workers.push_back(Checks::Worker{
+      number, std::thread(RunCheck, std::ref(checks), number, notify, std::move(copy))});
+  checks.last = number;
+  checks.messages.clear();
   return number;
 }
 
@@ -168,6 +291,12 @@ std::string platform::PasswordCheckError(std::uint32_t check) {
   Checks& checks = TheChecks();
   std::lock_guard<std::mutex> hold(checks.lock);
   return checks.failed == check ? checks.error : std::string();
+}
+
+std::vector<std::string> platform::PasswordCheckMessages(std::uint32_t check) {
+  Checks& checks = TheChecks();
+  std::lock_guard<std::mutex> hold(checks.lock);
+  return check != 0 && check == checks.last ? checks.messages : std::vector<std::string>();
 }
 
 void platform::WipeSecret(void* bytes, std::size_t size) { explicit_bzero(bytes, size); }

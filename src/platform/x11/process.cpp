@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/pam_check.h"
 #include "platform/x11/private_folder.h"
+#include "platform/x11/sound_check.h"
 
 namespace zendrel {
 
@@ -81,6 +84,12 @@ std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
 }
 
 bool platform::AnswersHelpAndVersion() { return true; }
+
+std::optional<int> platform::RunHelperProcess(int argc, char** argv) {
+  x11::AnswerSoundCheckIfAsked(argc, argv);
+  if (argc != 1 || argv[0] != x11::kPasswordCheckName) return std::nullopt;
+  return x11::RunPasswordCheck();
+}
 
 // The name it was started by, as Windows gives it: a link's name, not its target's.
 std::string platform::ExecutableName() { return program_invocation_short_name; }

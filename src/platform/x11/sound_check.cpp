@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/text_file.h"
 #include "platform/x11/x11_state.h"
 
 extern char** environ;
@@ -32,17 +33,6 @@ constexpr std::string_view kCheckName = "zendrel-saver-sound-check";
 // An output that holds its open (a FIFO that nobody reads, a sound server that does not
 // answer) would hold the show: an answer later than this counts as no output.
 constexpr int kAnswerLimitMs = 2000;
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 x11::MciFailure NotChecked() {
   return {platform::MCIERR_NO_AUDIO_OUTPUT, "The sound output could not be checked"};
@@ -81,7 +71,7 @@ bool ReadAnswer(int fd, std::string& reply) {
 
 }  // namespace
 
-void platform::AnswerSoundCheckIfAsked(int argc, char** argv) {
+void x11::AnswerSoundCheckIfAsked(int argc, char** argv) {
   const char* answer = std::getenv(kAnswerVariable);
   if (!answer || argc != 2 || argv[0] != kCheckName) return;
   const int fd = std::atoi(answer);
@@ -90,7 +80,7 @@ void platform::AnswerSoundCheckIfAsked(int argc, char** argv) {
   const x11::MciFailure outcome = x11::CheckPlayable(argv[1]);
   // Without the exit handlers of the program or of the sound libraries: nothing made here
   // needs putting away.
-  _exit(WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
+  _exit(x11::WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
 }
 
 x11::MciFailure x11::CheckPlayableApart(const std::string& element) {

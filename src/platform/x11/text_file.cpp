@@ -27,18 +27,6 @@ std::optional<std::string> ReadAll(int file) {
   }
 }
 
-bool WriteAll(int file, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = write(file, text.data(), text.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // Where the new version goes: the file itself, or the target of a link at its place.
 bool ResolveTarget(const std::string& path, std::string& target) {
   struct stat status {};
@@ -110,7 +98,7 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
 
 // The file's new bytes and the old one's mode and owner, safely on the disk.
 bool Fill(int file, const std::string& text, const OldFile& old) {
-  if (!WriteAll(file, text) || fsync(file) != 0) return false;
+  if (!x11::WriteAll(file, text) || fsync(file) != 0) return false;
   struct stat status {};
   if (fstat(file, &status) != 0) return false;
   // The owner before the mode: a change of owner clears set-id bits.
@@ -130,6 +118,18 @@ void SyncFolderOf(const std::string& target) {
 }
 
 }  // namespace
+
+bool x11::WriteAll(int file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = write(file, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
 
 std::optional<std::string> x11::ReadFileText(const std::string& path) {
   if (!NotThereOrRegular(path)) return std::nullopt;

@@ -22,4 +22,8 @@ using TextEdit = std::function<std::optional<std::string>(std::string_view old_t
 // was not changed; no temporary file is left behind.
 bool EditFile(const std::string& path, const TextEdit& edit);
 
+// Writes all the bytes to the descriptor, going on after interruptions. False when a
+// write failed.
+bool WriteAll(int file, std::string_view bytes);
+
 }  // namespace zendrel::x11
