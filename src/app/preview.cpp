@@ -44,9 +44,18 @@ PreviewScene::PreviewScene(int preview_width, int preview_height)
       height_(preview_height) {
   ScreenWidth = supersampling_ * preview_width;
   ScreenHeight = supersampling_ * preview_height;
-  MaskLeft = MaskPlacementFor(ScreenWidth).left;
-  SetSceneCutter([this](const Rect& tile) { return CutSceneAround(tile); });
+  if (HoldsWholeScene()) {
+    FitSceneToScreen();
+  } else {
+    MaskLeft = MaskPlacementFor(ScreenWidth).left;
+    SetSceneCutter([this](const Rect& tile) { return CutSceneAround(tile); });
+  }
   StartSprite();
+}
+
+bool PreviewScene::HoldsWholeScene() const {
+  return 3 * static_cast<std::size_t>(supersampling_ * width_) * (supersampling_ * height_) <=
+         kPreviewWholeSceneBytes;
 }
 
 PreviewScene::~PreviewScene() { SetSceneCutter(nullptr); }
@@ -85,7 +94,8 @@ void PreviewScene::DrawPicture(int first, int last, int band_rows, const Preview
     const int rows = std::min(band_rows, last - top);
     const int scene_top = supersampling_ * top;
     band_.SetSizeForOverwrite(ScreenWidth, supersampling_ * rows);
-    DrawBackgroundPart(band_, 0, scene_top);
+    if (HoldsWholeScene()) CopyFromCanvas(band_, 0, scene_top, *ScreenBackground);
+    else DrawBackgroundPart(band_, 0, scene_top);
     Draw(band_, SpriteX - kTileMargin, SpriteY - kTileMargin - scene_top, *SpriteTile);
     for (int factor = supersampling_; factor > 1; factor /= 2) HalveBitmap(band_);
     sink(band_, top);

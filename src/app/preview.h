@@ -26,15 +26,20 @@ int PreviewSupersampling(int preview_width, int preview_height, platform::Screen
 // The most bytes of scene rows that a band of the picture holds, unless one row of the
 // preview takes more.
 constexpr std::size_t kPreviewBandBytes = std::size_t{4} << 20;
+// The largest scene, in bytes of its background, that the preview keeps whole, as the
+// saver keeps its own: a scene drawn anew from the picture and the mask at every pass
+// costs more than one copied, and one of this size holds little.
+constexpr std::size_t kPreviewWholeSceneBytes = std::size_t{16} << 20;
 
 // Where the picture goes: a band of its rows at the preview's size, with the row of the
 // picture that the band's first row is.
 using PreviewBandSink = std::function<void(const Bitmap& band, int y)>;
 
-// The preview's scene, never held whole, so that nothing of it grows with the window: the
-// scene numbers at the preview's size times the supersampling on the current screen, the
-// parts of the background and the mask under each tile, cut when the tile is composed,
-// and the picture drawn in bands. Needs the scene loaded; the sprite starts with it.
+// The preview's scene, of which nothing grows with the window: the scene numbers at the
+// preview's size times the supersampling on the current screen, and the picture drawn in
+// bands. A scene larger than kPreviewWholeSceneBytes is never held whole: the parts of
+// the background and the mask under each tile are cut when the tile is composed. Needs
+// the scene loaded; the sprite starts with it.
 class PreviewScene {
  public:
   PreviewScene(int preview_width, int preview_height);
@@ -45,6 +50,9 @@ class PreviewScene {
   int Supersampling() const { return supersampling_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Whether ScreenBackground and ScreenMask hold the scene whole, as for the saver: only
+  // one of no more than kPreviewWholeSceneBytes.
+  bool HoldsWholeScene() const;
   // The preview rows of a band: as many as kPreviewBandBytes of scene rows hold, at
   // least one.
   int BandRows() const;

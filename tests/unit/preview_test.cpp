@@ -34,8 +34,13 @@ class Preview : public test::SceneTest {
   }
 
   // The tile where the sprite is, composed from the whole scene at the preview's scene
-  // size, which the preview itself never holds.
+  // size, which a preview larger than a band never holds; the scene's cutter is left as
+  // it was.
   static Bitmap WholeSceneTile(PreviewScene& scene) {
+    if (scene.HoldsWholeScene()) {
+      ComposeSpriteTile();
+      return *SpriteTile;
+    }
     FitSceneToScreen();
     SetSceneCutter(nullptr);
     ComposeSpriteTile();
@@ -67,26 +72,33 @@ Bitmap BandedPicture(PreviewScene& scene, int band_rows) {
   return picture;
 }
 
-// Band by band, with tiles cut from the parts of the scene under them, the picture is
-// the one that the whole scene gives, at every supersampling and band height, over laps
-// that take the sprite across every band's edge, in and out of the scene and behind
-// the foreground.
+// Band by band, with the scene held whole or with tiles cut from the parts of it under
+// them, the picture is the one that the whole scene gives, at every supersampling and
+// band height, over laps that take the sprite across every band's edge, in and out of
+// the scene and behind the foreground.
 TEST_F(Preview, PictureInBandsIsTheWholeOneHalvedDown) {
   const struct {
     platform::ScreenSize screen;
     int width, height, factor;
+    bool whole;
+    int every;  // pass that is looked at
   } cases[] = {
-      {{1024, 768}, 153, 113, 4},
-      {{1024, 768}, 301, 201, 2},
-      {{1024, 768}, 700, 500, 1},
+      {{1024, 768}, 153, 113, 4, true, 3},
+      {{1024, 768}, 301, 201, 2, true, 3},
+      {{1024, 768}, 700, 500, 1, true, 3},
+      {{1024, 768}, 1500, 1000, 1, true, 12},  // 4.5 MB: in bands, but whole
+      {{4000, 3000}, 800, 600, 4, false, 12},  // 23 MB
+      {{4000, 3000}, 1700, 1100, 2, false, 12},  // 22.4 MB
+      {{1024, 768}, 2500, 2500, 1, false, 12},   // 18.8 MB
   };
   for (const auto& c : cases) {
     LoadSceneOn(c.screen);
     PreviewScene scene(c.width, c.height);
     ASSERT_EQ(scene.Supersampling(), c.factor);
+    ASSERT_EQ(scene.HoldsWholeScene(), c.whole);
     for (int pass = 1; pass <= 60; ++pass) {
       scene.StepSpriteTwice();
-      if (pass % 3 != 0) continue;
+      if (pass % c.every != 0) continue;
       const Bitmap cut_tile = *SpriteTile;
       const Bitmap whole = WholePicture(scene, WholeSceneTile(scene));
       *SpriteTile = cut_tile;
@@ -104,7 +116,7 @@ TEST_F(Preview, PictureInBandsIsTheWholeOneHalvedDown) {
 TEST_F(Preview, TileFromTheCutPartsIsTheTileOfTheWholeScene) {
   LoadSceneOn({1024, 768});
   PreviewScene scene(153, 113);
-  FitSceneToScreen();
+  CutFrom(scene);
   const int width = ScreenWidth, height = ScreenHeight, mask_width = ScreenMask->Width();
   const struct {
     const char* what;
@@ -130,7 +142,10 @@ TEST_F(Preview, TileFromTheCutPartsIsTheTileOfTheWholeScene) {
     FrameIndex = c.frame;
     ComposeSpriteTile();
     const Bitmap cut = *SpriteTile;
-    EXPECT_TRUE(test::SamePixels(cut, WholeSceneTile(scene)));
+    SetSceneCutter(nullptr);
+    ComposeSpriteTile();
+    EXPECT_TRUE(test::SamePixels(cut, *SpriteTile));
+    CutFrom(scene);
   }
 }
 
