@@ -5,7 +5,6 @@
 
 #include "app/run_mode.h"
 #include "platform/platform.h"
-#include "saver/animation.h"
 #include "saver/sprite.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
@@ -24,8 +23,8 @@ constexpr int kVisibilityPoll = 5;
 
 }  // namespace
 
-// The scene's bitmaps are screen-sized: they stay within the screen, as those of the
-// full-screen saver do, or within the preview itself when that is larger.
+// The scene stays within the screen, as the full-screen saver's does, or within the
+// preview itself when that is larger: what a pass costs grows no further.
 int PreviewSupersampling(int preview_width, int preview_height, platform::ScreenSize screen) {
   const long long width_room = std::max(screen.width, preview_width);
   const long long height_room = std::max(screen.height, preview_height);
@@ -38,21 +37,69 @@ int PreviewSupersampling(int preview_width, int preview_height, platform::Screen
   return factor;
 }
 
-int SetUpPreviewScene(Animation& animation, int preview_width, int preview_height) {
-  const int factor =
-      PreviewSupersampling(preview_width, preview_height, platform::GetScreenSize());
-  animation.Start(factor * preview_width, factor * preview_height);
-  return factor;
+PreviewScene::PreviewScene(int preview_width, int preview_height)
+    : supersampling_(
+          PreviewSupersampling(preview_width, preview_height, platform::GetScreenSize())),
+      width_(preview_width),
+      height_(preview_height) {
+  ScreenWidth = supersampling_ * preview_width;
+  ScreenHeight = supersampling_ * preview_height;
+  if (HoldsWholeScene()) {
+    FitSceneToScreen();
+  } else {
+    MaskLeft = MaskPlacementFor(ScreenWidth).left;
+    SetSceneCutter([this](const Rect& tile) { return CutSceneAround(tile); });
+  }
+  StartSprite();
 }
 
-void ComposePreviewFrame(Bitmap& work, int supersampling) {
-  work.SetWidth(ScreenWidth);
-  work.SetHeight(ScreenHeight);
-  Draw(work, 0, 0, *ScreenBackground);
+bool PreviewScene::HoldsWholeScene() const {
+  return 3 * static_cast<std::size_t>(supersampling_ * width_) * (supersampling_ * height_) <=
+         kPreviewWholeSceneBytes;
+}
+
+PreviewScene::~PreviewScene() { SetSceneCutter(nullptr); }
+
+int PreviewScene::BandRows() const {
+  const std::size_t row_bytes =
+      3 * static_cast<std::size_t>(supersampling_ * width_) * supersampling_;
+  return static_cast<int>(std::clamp<std::size_t>(kPreviewBandBytes / row_bytes, 1, height_));
+}
+
+// The tile's part of the scene, and of the mask the columns under it: the occlusion
+// looks at no other pixels, and the tile's pixels outside the scene read as white, as
+// they do from the whole.
+ScenePart PreviewScene::CutSceneAround(const Rect& tile) {
+  Rect part = Overlap(tile, Rect{0, 0, ScreenWidth, ScreenHeight});
+  if (part.Empty()) part = Rect{};
+  background_part_.SetSizeForOverwrite(part.Width(), part.Height());
+  DrawBackgroundPart(background_part_, part.left, part.top);
+  const int mask_width = MaskPlacementFor(ScreenWidth).width;
+  const int first = std::clamp(part.left - MaskLeft, 0, mask_width);
+  const int last = std::clamp(part.right - MaskLeft, first, mask_width);
+  mask_part_.SetSizeForOverwrite(last - first, part.Height());
+  DrawMaskPart(mask_part_, first, part.top);
+  return ScenePart{&background_part_, part.left, part.top, &mask_part_, first, mask_width};
+}
+
+void PreviewScene::StepSpriteTwice() {
   StepSprite(false);
   StepSprite(false);
-  Draw(work, SpriteX - kTileMargin, SpriteY - kTileMargin, *SpriteTile);
-  for (int factor = supersampling; factor > 1; factor /= 2) HalveBitmap(work);
+}
+
+// A band's rows of the scene start at a multiple of the supersampling, so its halvings
+// average the same blocks of pixels as those of the whole.
+void PreviewScene::DrawPicture(int first, int last, int band_rows, const PreviewBandSink& sink) {
+  for (int top = first; top < last; top += band_rows) {
+    const int rows = std::min(band_rows, last - top);
+    const int scene_top = supersampling_ * top;
+    band_.SetSizeForOverwrite(ScreenWidth, supersampling_ * rows);
+    if (HoldsWholeScene()) CopyFromCanvas(band_, 0, scene_top, *ScreenBackground);
+    else DrawBackgroundPart(band_, 0, scene_top);
+    Draw(band_, SpriteX - kTileMargin, SpriteY - kTileMargin - scene_top, *SpriteTile);
+    for (int factor = supersampling_; factor > 1; factor /= 2) HalveBitmap(band_);
+    sink(band_, top);
+  }
 }
 
 platform::WindowHandle PreviewWindow(const std::string& window_argument) {
@@ -72,15 +119,16 @@ int RunPreview(const std::string& window_argument) {
   }
   platform::Box rect;
   if (!platform::GetWindowRect(window, rect)) return 0;
-  const int preview_width = rect.right - rect.left + 1;
-  const int preview_height = rect.bottom - rect.top + 1;
 
-  Bitmap work;
-  Animation animation;
-  const int supersampling = SetUpPreviewScene(animation, preview_width, preview_height);
+  PreviewScene scene(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+  const int band_rows = scene.BandRows();
   while (platform::IsWindowVisible(window) && !platform::EndRequested()) {
-    ComposePreviewFrame(work, supersampling);
-    if (platform::IsWindowVisible(window)) platform::DrawBitmap(window, 0, 0, RowsOf(work));
+    scene.StepSpriteTwice();
+    if (platform::IsWindowVisible(window)) {
+      scene.DrawPicture(0, scene.Height(), band_rows, [window](const Bitmap& band, int y) {
+        platform::DrawBitmap(window, 0, y, RowsOf(band));
+      });
+    }
     platform::Sleep(kFramePause);
   }
   return 0;

@@ -93,7 +93,10 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
     else ShowMessage(kDepthRefusal);
     return 0;
   }
-  SetUpScene();
+  // The preview fits a scene of its own and never holds it whole: one at the screen's
+  // size would only cost memory.
+  if (line.mode == rmPreview) LoadScene();
+  else SetUpScene();
   LoadSettings();
   if (line.mode == rmPreview) return RunPreview(line.second);
   // The program can end before its loop does (the display gone, or holding it up when it

@@ -24,6 +24,7 @@ namespace {
 
 TileSink g_tile_sink;
 PixelLender g_lender;
+SceneCutter g_scene_cutter;
 
 void ChooseLap() {
   SpriteY = Random(ScreenHeight / 2) + ScreenHeight / 4;
@@ -53,26 +54,26 @@ struct OcclusionColumns {
   int first, last;    // both included; none when first > last
 };
 
-OcclusionColumns ColumnsToOcclude() {
+OcclusionColumns ColumnsToOcclude(int mask_width) {
   const int column_offset = SpriteX - MaskLeft - kTileMargin;
   return OcclusionColumns{column_offset, std::max(kTileMargin, 1 - column_offset),
-                          std::min(kTileMargin + FrameWidth, ScreenMask->Width() - 1 - column_offset)};
+                          std::min(kTileMargin + FrameWidth, mask_width - 1 - column_offset)};
 }
 
 // Puts the background back over every tile pixel of the frame, and the one-pixel border
 // past it, that lies over the foreground.
-void OccludeTile() {
-  const OcclusionColumns columns = ColumnsToOcclude();
+void OccludeTile(const ScenePart& scene) {
+  const OcclusionColumns columns = ColumnsToOcclude(scene.mask_width);
   if (columns.first > columns.last) return;
   for (int t = kTileMargin; t <= kTileMargin + FrameHeight; ++t) {
     const int y = SpriteY - kTileMargin + t;
     if (y < 0 || y >= ScreenHeight) continue;
     std::uint8_t* tile = SpriteTile->ScanLine(t);
-    const std::uint8_t* background = ScreenBackground->ScanLine(y);
-    const std::uint8_t* mask = ScreenMask->ScanLine(y);
+    const std::uint8_t* background = scene.background->ScanLine(y - scene.top);
+    const std::uint8_t* mask = scene.mask->ScanLine(y - scene.top);
     for (int i = columns.first; i <= columns.last; ++i) {
-      if (mask[3 * (columns.column_offset + i) + 2] <= kForegroundRed) continue;
-      const std::uint8_t* under = background + 3 * (SpriteX - kTileMargin + i);
+      if (mask[3 * (columns.column_offset + i - scene.mask_column) + 2] <= kForegroundRed) continue;
+      const std::uint8_t* under = background + 3 * (SpriteX - kTileMargin + i - scene.left);
       tile[3 * i] = under[0];
       tile[3 * i + 1] = under[1];
       tile[3 * i + 2] = under[2];
@@ -144,7 +145,7 @@ void ComposeLentPart(const Rect& part, const platform::LentPixels& lent) {
   const FramePlace frame = CurrentFrame();
   const int first = std::max(kTileMargin, part.left);
   const int last = std::max(first, std::min(kTileMargin + frame.width, part.right));
-  const OcclusionColumns columns = ColumnsToOcclude();
+  const OcclusionColumns columns = ColumnsToOcclude(ScreenMask->Width());
   const int hidden_first = std::max(columns.first, part.left);
   const int hidden_last = std::min(columns.last + 1, part.right);
   // Cold, each row of the background, of the frame, of the mask and of the lent pixels
@@ -214,6 +215,8 @@ PixelLender WindowLender(platform::WindowHandle window) {
                      [window] { platform::ShowLentPixels(window); }};
 }
 
+void SetSceneCutter(SceneCutter cutter) { g_scene_cutter = std::move(cutter); }
+
 void StartSprite() {
   SpriteX = -FrameWidth;
   ChooseLap();
@@ -222,10 +225,15 @@ void StartSprite() {
 }
 
 void ComposeSpriteTile() {
-  CopyFromCanvas(*SpriteTile, SpriteX - kTileMargin, SpriteY - kTileMargin, *ScreenBackground);
+  const int tile_x = SpriteX - kTileMargin, tile_y = SpriteY - kTileMargin;
+  const Rect tile{tile_x, tile_y, tile_x + SpriteTile->Width(), tile_y + SpriteTile->Height()};
+  const ScenePart scene = g_scene_cutter ? g_scene_cutter(tile)
+                                         : ScenePart{ScreenBackground.get(), 0, 0, ScreenMask.get(),
+                                                     0, ScreenMask->Width()};
+  CopyFromCanvas(*SpriteTile, tile_x - scene.left, tile_y - scene.top, *scene.background);
   CopyFromCanvas(*FrameBitmap, FrameIndex * FrameWidth, 0, *SpriteStrip);
   BlendSprite(*FrameBitmap, kTileMargin, kTileMargin, *SpriteTile);
-  OccludeTile();
+  OccludeTile(scene);
 }
 
 void StepSprite(bool draw) {

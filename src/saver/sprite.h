@@ -35,6 +35,21 @@ PixelLender WindowLender(platform::WindowHandle window);
 
 void SetTileSink(TileSink sink, PixelLender lender = {});
 
+// The pixels of the scene that a plain tile is composed from: ScreenBackground and
+// ScreenMask whole, or the parts of them that a tile covers. The background part's
+// pixel (0, 0) is scene pixel (left, top); the mask part holds the same rows, its
+// column 0 is the mask's column mask_column, of a mask mask_width wide in all.
+struct ScenePart {
+  const Bitmap* background;
+  int left, top;
+  const Bitmap* mask;
+  int mask_column, mask_width;
+};
+// A host that holds no whole scene cuts the part for each tile itself: it is given the
+// tile's rectangle in scene coordinates. Without one, tiles read the whole scene.
+using SceneCutter = std::function<ScenePart(const Rect& tile)>;
+void SetSceneCutter(SceneCutter cutter);
+
 void StartSprite();
 
 // Moves the sprite one step and composes its tile; with draw, also puts it on the window,
@@ -43,7 +58,8 @@ void StartSprite();
 void StepSprite(bool draw);
 
 // The tile where the sprite is now, into SpriteTile: the background under it copied in,
-// the current frame copied out of the strip and blended on, the foreground put back.
+// the current frame copied out of the strip and blended on, the foreground put back;
+// from the whole scene, or from the part that the host's cutter gives.
 void ComposeSpriteTile();
 
 }  // namespace zendrel

@@ -44,21 +44,40 @@ MaskPlacement MaskPlacementFor(int screen_width) {
                        RoundHalfEven(scale_x * kMaskWidth)};
 }
 
+// The whole drawn into a target that holds only the part: the drawing clips to the
+// target, and every pixel of it is mapped from the whole's rectangle.
+void DrawBackgroundPart(Bitmap& target, int left, int top) {
+  StretchDraw(target, Rect{-left, -top, ScreenWidth - left, ScreenHeight - top},
+              BackgroundPicture->Image());
+}
+
+void DrawMaskPart(Bitmap& target, int column, int top) {
+  const int width = MaskPlacementFor(ScreenWidth).width;
+  CopyRect(target, Rect{-column, -top, width - column, ScreenHeight - top}, *MaskBitmap,
+           Rect{0, 0, kMaskWidth, kMaskHeight});
+}
+
 // Both bitmaps are drawn over whole, so their old pixels and the white of a resize would
 // only be overwritten.
 void FitSceneToScreen() {
   ScreenBackground->SetSizeForOverwrite(ScreenWidth, ScreenHeight);
-  StretchDraw(*ScreenBackground, Rect{0, 0, ScreenWidth, ScreenHeight},
-              BackgroundPicture->Image());
+  DrawBackgroundPart(*ScreenBackground, 0, 0);
 
   const MaskPlacement mask = MaskPlacementFor(ScreenWidth);
   MaskLeft = mask.left;
   ScreenMask->SetSizeForOverwrite(mask.width, ScreenHeight);
-  CopyRect(*ScreenMask, Rect{0, 0, mask.width, ScreenHeight}, *MaskBitmap,
-           Rect{0, 0, kMaskWidth, kMaskHeight});
+  DrawMaskPart(*ScreenMask, 0, 0);
 }
 
 void SetUpScene() {
+  LoadScene();
+  const platform::ScreenSize screen = platform::GetScreenSize();
+  ScreenWidth = screen.width;
+  ScreenHeight = screen.height;
+  FitSceneToScreen();
+}
+
+void LoadScene() {
   BackgroundPicture = std::make_unique<JpegPicture>();
   BackgroundPicture->LoadFromBytes(BackgroundData, BackgroundDataSize);
 
@@ -69,13 +88,9 @@ void SetUpScene() {
   FrameBitmap = NewTrueColorBitmap(FrameWidth, FrameHeight);
   SpriteTile = NewTrueColorBitmap(FrameWidth + 50, FrameHeight + 50);
 
-  const platform::ScreenSize screen = platform::GetScreenSize();
-  ScreenWidth = screen.width;
-  ScreenHeight = screen.height;
   ScreenBackground = std::make_unique<Bitmap>();
   ScreenMask = std::make_unique<Bitmap>();
   MaskBitmap = std::make_unique<Bitmap>(DecodeBmp(MaskData, MaskDataSize));
-  FitSceneToScreen();
 }
 
 void FreeScene() {

@@ -36,6 +36,7 @@ Bitmap::Bitmap(const Bitmap& other)
       format_(other.format_),
       stride_(other.stride_),
       data_(AllocatePixels(other.ByteCount())),
+      capacity_(other.ByteCount()),
       palette_(other.palette_) {
   if (other.ByteCount() > 0) std::memcpy(data_.get(), other.data_.get(), other.ByteCount());
 }
@@ -57,20 +58,29 @@ int Bitmap::StrideFor(int width, PixelFormat format) {
   return width * 3;
 }
 
-void Bitmap::Reshape(int width, int height, bool whiten) {
+void Bitmap::RequireValidSize(int width, int height) {
   if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
     throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   }
+}
+
+void Bitmap::Reshape(int width, int height, bool whiten) {
+  RequireValidSize(width, height);
   const int stride = StrideFor(width, format_);
-  Pixels data = AllocatePixels(static_cast<std::size_t>(stride) * height);
+  const std::size_t bytes = static_cast<std::size_t>(stride) * height;
+  // Rows no longer than before move in place, each to a place at or before its own and
+  // after every row moved before it, so that none is overwritten before it has moved.
+  const bool in_place = data_ && bytes <= capacity_ && stride <= stride_;
+  Pixels fresh = in_place ? nullptr : AllocatePixels(bytes);
+  std::uint8_t* data = in_place ? data_.get() : fresh.get();
   const int keep_rows = std::min(height, height_);
   const int keep_bytes = std::min(stride, stride_);
   // White is 255 in every 24-bit byte, and all index bits set, which is the white entry
   // of the default colour tables.
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = data.get() + static_cast<std::size_t>(y) * stride;
+    std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
     const int kept = y < keep_rows ? keep_bytes : 0;
-    if (kept > 0) std::memcpy(row, ScanLine(y), kept);
+    if (kept > 0 && row != ScanLine(y)) std::memmove(row, ScanLine(y), kept);
     if (whiten) std::memset(row + kept, 0xFF, stride - kept);
   }
   if (format_ == PixelFormat::pf1bit && width < width_ && width % 8 != 0) {
@@ -81,7 +91,10 @@ void Bitmap::Reshape(int width, int height, bool whiten) {
       last = static_cast<std::uint8_t>((last & keep_mask) | ~keep_mask);
     }
   }
-  data_ = std::move(data);
+  if (!in_place) {
+    data_ = std::move(fresh);
+    capacity_ = bytes;
+  }
   width_ = width;
   height_ = height;
   stride_ = stride;
@@ -92,6 +105,14 @@ void Bitmap::SetHeight(int height) { Reshape(width_, height); }
 void Bitmap::SetSize(int width, int height) { Reshape(width, height); }
 
 void Bitmap::SetSizeForOverwrite(int width, int height) {
+  RequireValidSize(width, height);
+  const int stride = StrideFor(width, format_);
+  if (data_ && static_cast<std::size_t>(stride) * height <= capacity_) {
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    return;
+  }
   // Nothing is kept, so nothing is copied; the colour table stays.
   Bitmap resized = ForOverwrite(width, height, format_);
   resized.palette_ = palette_;

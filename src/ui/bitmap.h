@@ -69,11 +69,14 @@ class Bitmap {
   // Converts in place; every indexed pixel becomes its palette colour exactly.
   void SetPixelFormat(PixelFormat format);
 
-  // Resizing keeps the top-left part; new area is white.
+  // Resizing keeps the top-left part; new area is white. A bitmap that becomes no wider
+  // and fits in the pixels it has keeps them: one resized over and over, as a halving
+  // does, asks for no new memory.
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);
-  // Resizes without keeping or whitening anything, for a caller that writes every pixel.
+  // Resizes without keeping or whitening anything, for a caller that writes every pixel;
+  // within the pixels it has, it keeps them.
   void SetSizeForOverwrite(int width, int height);
 
   std::uint8_t* ScanLine(int y) { return data_.get() + static_cast<std::size_t>(y) * stride_; }
@@ -94,6 +97,7 @@ class Bitmap {
   using Pixels = std::unique_ptr<std::uint8_t[]>;
   static Pixels AllocatePixels(std::size_t bytes);
   static int StrideFor(int width, PixelFormat format);
+  static void RequireValidSize(int width, int height);
   std::size_t ByteCount() const { return static_cast<std::size_t>(stride_) * height_; }
   // New area is white when whiten.
   void Reshape(int width, int height, bool whiten = true);
@@ -103,6 +107,7 @@ class Bitmap {
   PixelFormat format_ = PixelFormat::pf24bit;
   int stride_ = 0;
   Pixels data_;
+  std::size_t capacity_ = 0;  // bytes of data_, the slack aside
   Palette palette_{};
 };
 

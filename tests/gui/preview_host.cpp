@@ -1,6 +1,6 @@
 // A stand-in for the display settings' preview window: makes a plain window of the given
 // size, prints its id, and then obeys commands on standard input: "map", "unmap",
-// "resize WxH", "destroy", "quit". Usage: zendrel-preview-host WxH [unmapped]
+// "resize WxH", "move X Y", "destroy", "quit". Usage: zendrel-preview-host WxH [unmapped]
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
       XResizeWindow(display, window, static_cast<unsigned>(new_width),
                     static_cast<unsigned>(new_height));
     }
+    int x = 0, y = 0;
+    if (std::sscanf(command.c_str(), "move %d %d", &x, &y) == 2) XMoveWindow(display, window, x, y);
     if (command == "destroy") {
       XDestroyWindow(display, window);
       exists = false;

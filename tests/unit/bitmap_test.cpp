@@ -35,6 +35,48 @@ TEST(Bitmap, ResizeKeepsTopLeftAndWhitensNewArea) {
   }
 }
 
+// Every pixel of the part kept stays where it was, whether the bitmap is reshaped in the
+// pixels it has (no wider, no larger) or moved into new ones; 24-bit and 1-bit alike.
+TEST(Bitmap, ResizeKeepsEveryPixelOfTheTopLeftPartInPlaceOrNot) {
+  for (const PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf1bit}) {
+    Bitmap bitmap(13, 6, format);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 13; ++x) {
+        if (format == PixelFormat::pf24bit) {
+          test::SetPixel(bitmap, x, y,
+                         Rgb{static_cast<std::uint8_t>(x * 19 + y), static_cast<std::uint8_t>(x + y * 41),
+                             static_cast<std::uint8_t>(x * y)});
+        } else if ((x + 2 * y) % 3 == 0) {
+          bitmap.ScanLine(y)[x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+        }
+      }
+    }
+    Bitmap model = bitmap;
+    const struct {
+      int width, height;
+    } sizes[] = {{5, 6}, {5, 3}, {5, 5}, {2, 5}, {9, 7}, {1, 1}, {13, 6}, {12, 2}, {12, 6}};
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      Bitmap expected(size.width, size.height, format);
+      expected.Colors() = model.Colors();
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const bool kept = x < model.Width() && y < model.Height();
+          if (format == PixelFormat::pf24bit) {
+            test::SetPixel(expected, x, y, kept ? model.Pixel(x, y) : kWhite);
+          } else if (kept && model.Pixel(x, y) == kBlack) {
+            expected.ScanLine(y)[x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+          }
+        }
+      }
+      bitmap.SetWidth(size.width);
+      bitmap.SetHeight(size.height);
+      EXPECT_TRUE(test::SamePixels(bitmap, expected));
+      model = expected;
+    }
+  }
+}
+
 TEST(Bitmap, ConvertingIndexedPixelsTakesTheirTableColoursExactly) {
   Bitmap indexed(3, 1, PixelFormat::pf8bit);
   indexed.Colors()[7] = Rgb{1, 2, 3};

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include <cstring>
 #include <string>
 
 #include "dialogs/config_screen.h"
@@ -68,7 +69,12 @@ Bitmap Filled(int width, int height, Rgb colour) {
     return ::testing::AssertionFailure() << "sizes differ: " << a.Width() << "x" << a.Height()
                                          << " vs " << b.Width() << "x" << b.Height();
   }
+  const bool both_24_bit =
+      a.Format() == PixelFormat::pf24bit && b.Format() == PixelFormat::pf24bit;
   for (int y = 0; y < a.Height(); ++y) {
+    // Rows that are the same byte for byte need no look at each pixel.
+    const std::size_t row_bytes = 3 * static_cast<std::size_t>(a.Width());
+    if (both_24_bit && std::memcmp(a.ScanLine(y), b.ScanLine(y), row_bytes) == 0) continue;
     for (int x = 0; x < a.Width(); ++x) {
       const Rgb p = a.Pixel(x, y), q = b.Pixel(x, y);
       if (!(p == q)) {

@@ -249,6 +249,10 @@ TEST_F(ProgramRun, PreviewPassStepsTwiceAndShowsTheTileOverTheSceneHalvedTwice) 
   Snapshot seen;
   // Passes at 0, 70 and 140; the look at 210 finds the window hidden.
   headless::ScheduleAction(141, [&] {
+    // The reference: the whole scene at the preview's four times, which the preview
+    // never holds, and the tile composed from it.
+    FitSceneToScreen();
+    SetSceneCutter(nullptr);
     seen.Take(preview);
     headless::SetForeignWindowVisible(preview, false);
   });

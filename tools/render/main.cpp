@@ -21,11 +21,13 @@ using namespace zendrel;
 
 constexpr const char* kUsage =
     "usage: zendrel-render --size WxH --steps N --out FILE.png\n"
-    "       zendrel-render --preview WxH --passes N [--screen WxH] --out FILE.png\n"
+    "       zendrel-render --preview WxH --passes N [--screen WxH] [--crop WxH+X+Y]\n"
+    "                      --out FILE.png\n"
     "  The first writes the full-screen saver's window after N timer ticks from a fresh\n"
     "  start on a W x H screen; the second the preview after N passes for a preview\n"
     "  window of W x H, an image of (W+1) x (H+1), on a screen of 1024 x 768 unless\n"
-    "  --screen gives another (a preview too large for the screen is supersampled less).\n";
+    "  --screen gives another (a preview too large for the screen is supersampled less);\n"
+    "  --crop writes only that rectangle of the image, which must lie in it.\n";
 
 constexpr int kMaxSide = 16384;
 
@@ -51,10 +53,25 @@ std::optional<Size> ParseSize(std::string_view text) {
   return Size{*width, *height};
 }
 
+// WxH+X+Y, as ImageMagick writes a rectangle.
+std::optional<Rect> ParseCrop(std::string_view text) {
+  const std::size_t plus = text.find('+');
+  if (plus == std::string_view::npos) return std::nullopt;
+  const auto size = ParseSize(text.substr(0, plus));
+  const std::string_view place = text.substr(plus + 1);
+  const std::size_t second = place.find('+');
+  if (!size || second == std::string_view::npos) return std::nullopt;
+  const auto x = ParseNumber(place.substr(0, second), 0, kMaxSide);
+  const auto y = ParseNumber(place.substr(second + 1), 0, kMaxSide);
+  if (!x || !y) return std::nullopt;
+  return Rect{*x, *y, *x + size->width, *y + size->height};
+}
+
 struct Options {
   bool preview = false;
   Size size{};
   Size screen{1024, 768};  // of the preview
+  std::optional<Rect> crop;  // of the preview's image
   int steps = 0;  // ticks, or passes of the preview
   std::string out;
 };
@@ -69,7 +86,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   const char* size_flag = options.preview ? "--preview" : "--size";
   const char* steps_flag = options.preview ? "--passes" : "--steps";
   const bool has_screen = options.preview && flags.count("--screen") != 0;
-  if (flags.size() != 3u + has_screen || !flags.count(size_flag) || !flags.count(steps_flag) ||
+  const bool has_crop = options.preview && flags.count("--crop") != 0;
+  if (flags.size() != 3u + has_screen + has_crop || !flags.count(size_flag) ||
+      !flags.count(steps_flag) ||
       !flags.count("--out") || flags["--out"].empty()) {
     return std::nullopt;
   }
@@ -81,27 +100,40 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     if (!screen) return std::nullopt;
     options.screen = *screen;
   }
+  if (has_crop) {
+    options.crop = ParseCrop(flags["--crop"]);
+    if (!options.crop || options.crop->right > size->width + 1 ||
+        options.crop->bottom > size->height + 1) {
+      return std::nullopt;
+    }
+  }
   options.size = *size;
   options.steps = *steps;
   options.out = flags["--out"];
   return options;
 }
 
-// The preview window's image after the given passes.
+// The preview window's image after the given passes, or the crop's rectangle of it. Only
+// the last pass's picture shows, and only the bands that cross the crop are drawn.
 Bitmap RenderPreview(const Options& options) {
   headless::SetScreenSize(options.screen.width, options.screen.height);
-  SetUpScene();
-  Bitmap work;
-  Animation animation;
-  const int supersampling =
-      SetUpPreviewScene(animation, options.size.width + 1, options.size.height + 1);
-  for (int i = 0; i < options.steps; ++i) ComposePreviewFrame(work, supersampling);
-  if (options.steps == 0) {
-    // Before the first pass the window has nothing of ours.
-    work.SetSize(options.size.width + 1, options.size.height + 1);
+  LoadScene();
+  const Rect crop =
+      options.crop.value_or(Rect{0, 0, options.size.width + 1, options.size.height + 1});
+  // White: before the first pass the window has nothing of ours.
+  Bitmap image(crop.Width(), crop.Height());
+  {
+    PreviewScene scene(options.size.width + 1, options.size.height + 1);
+    for (int i = 0; i < options.steps; ++i) scene.StepSpriteTwice();
+    if (options.steps > 0) {
+      scene.DrawPicture(crop.top, crop.bottom, scene.BandRows(),
+                        [&image, &crop](const Bitmap& band, int y) {
+                          Draw(image, -crop.left, y - crop.top, band);
+                        });
+    }
   }
   FreeScene();
-  return work;
+  return image;
 }
 
 // The window paints the background once, then every tick draws one tile over it: the
