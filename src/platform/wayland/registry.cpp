@@ -1,0 +1,171 @@
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/wayland/wayland_state.h"
+
+namespace zendrel::wayland {
+
+namespace {
+
+// The newest version of each interface whose events we take.
+constexpr std::uint32_t kCompositorVersion = 4;  // damage in buffer pixels
+constexpr std::uint32_t kShmVersion = 1;
+constexpr std::uint32_t kSeatVersion = 5;  // release
+constexpr std::uint32_t kOutputVersion = 4;  // the connector's name
+constexpr std::uint32_t kWmBaseVersion = 2;
+constexpr std::uint32_t kLayerShellVersion = 4;  // destroy, keyboard interactivity on demand
+constexpr std::uint32_t kInputInhibitVersion = 1;
+constexpr std::uint32_t kSessionLockVersion = 1;
+
+void OnOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, const char*, const char*, std::int32_t) {}
+
+void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                  std::int32_t height, std::int32_t) {
+  if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+  auto* output = static_cast<Output*>(data);
+  output->width = width;
+  output->height = height;
+}
+
+void OnOutputDone(void* data, wl_output*) { static_cast<Output*>(data)->described = true; }
+
+void OnOutputScale(void*, wl_output*, std::int32_t) {}
+
+void OnOutputName(void* data, wl_output*, const char* name) {
+  static_cast<Output*>(data)->connector = name;
+}
+
+void OnOutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {OnOutputGeometry, OnOutputMode,  OnOutputDone,
+                                            OnOutputScale,    OnOutputName, OnOutputDescription};
+
+// A client that does not answer is taken for hung, and its windows greyed or closed.
+void OnPing(void*, xdg_wm_base* wm_base, std::uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }
+
+const xdg_wm_base_listener kWmBaseListener = {OnPing};
+
+template <class Proxy>
+Proxy* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
+            std::uint32_t offered, std::uint32_t ours) {
+  return static_cast<Proxy*>(wl_registry_bind(registry, name, &interface, std::min(offered, ours)));
+}
+
+// Binds a global that there is one of, the first time it is announced.
+template <class Proxy, class Releaser>
+void BindOnce(std::unique_ptr<Proxy, Releaser>& held, wl_registry* registry, std::uint32_t name,
+              const wl_interface& interface, std::uint32_t offered, std::uint32_t ours) {
+  if (!held) held.reset(Bind<Proxy>(registry, name, interface, offered, ours));
+}
+
+void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+  Globals& globals = static_cast<Backend*>(data)->globals;
+  const std::string_view announced = interface;
+  if (announced == wl_compositor_interface.name) {
+    BindOnce(globals.compositor, registry, name, wl_compositor_interface, version,
+             kCompositorVersion);
+  } else if (announced == wl_shm_interface.name) {
+    BindOnce(globals.shm, registry, name, wl_shm_interface, version, kShmVersion);
+  } else if (announced == xdg_wm_base_interface.name) {
+    if (globals.wm_base) return;
+    globals.wm_base.reset(
+        Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, kWmBaseVersion));
+    xdg_wm_base_add_listener(globals.wm_base.get(), &kWmBaseListener, nullptr);
+  } else if (announced == zwlr_layer_shell_v1_interface.name) {
+    BindOnce(globals.layer_shell, registry, name, zwlr_layer_shell_v1_interface, version,
+             kLayerShellVersion);
+  } else if (announced == zwlr_input_inhibit_manager_v1_interface.name) {
+    BindOnce(globals.input_inhibit, registry, name, zwlr_input_inhibit_manager_v1_interface,
+             version, kInputInhibitVersion);
+  } else if (announced == ext_session_lock_manager_v1_interface.name) {
+    BindOnce(globals.session_lock, registry, name, ext_session_lock_manager_v1_interface, version,
+             kSessionLockVersion);
+  } else if (announced == wl_output_interface.name) {
+    auto output = std::make_unique<Output>();
+    output->name = name;
+    output->output.reset(
+        Bind<wl_output>(registry, name, wl_output_interface, version, kOutputVersion));
+    wl_output_add_listener(output->output.get(), &kOutputListener, output.get());
+    globals.outputs.push_back(std::move(output));
+  } else if (announced == wl_seat_interface.name) {
+    auto seat = std::make_unique<Seat>();
+    seat->name = name;
+    seat->seat.reset(Bind<wl_seat>(registry, name, wl_seat_interface, version, kSeatVersion));
+    globals.seats.push_back(std::move(seat));
+  }
+}
+
+// Outputs and seats come and go while we run (a monitor unplugged); the globals that
+// there is one of stay as long as the compositor does.
+void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  Globals& globals = static_cast<Backend*>(data)->globals;
+  std::erase_if(globals.outputs, [name](const auto& output) { return output->name == name; });
+  std::erase_if(globals.seats, [name](const auto& seat) { return seat->name == name; });
+}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+std::string ConnectionError(wl_display* display, const char* name) {
+  const int error = wl_display_get_error(display);
+  std::string reason = std::string("lost the connection to Wayland display ") + name;
+  std::uint32_t code = 0;
+  const wl_interface* interface = nullptr;
+  if (error == EPROTO) {
+    code = wl_display_get_protocol_error(display, &interface, nullptr);
+    return reason + ": protocol error " + std::to_string(code) + " on " +
+           (interface ? interface->name : "an unknown object");
+  }
+  return reason + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenCompositor(std::string& reason) {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) {
+    reason = "no Wayland display: WAYLAND_DISPLAY is not set";
+    return nullptr;
+  }
+  wl_display* display = wl_display_connect(name);
+  if (!display) {
+    reason = std::string("cannot connect to Wayland display ") + name + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  auto backend = std::make_unique<Backend>(display);
+  backend->registry.reset(wl_display_get_registry(display));
+  wl_registry_add_listener(backend->registry.get(), &kRegistryListener, backend.get());
+  // The first round brings the globals, the second what the outputs bound in it are.
+  for (int round = 0; round < 2; ++round) {
+    if (wl_display_roundtrip(display) < 0) {
+      reason = ConnectionError(display, name);
+      return nullptr;
+    }
+  }
+  const Globals& globals = backend->globals;
+  const char* missing = !globals.compositor ? wl_compositor_interface.name
+                        : !globals.shm      ? wl_shm_interface.name
+                                            : nullptr;
+  if (missing) {
+    reason = std::string("the compositor of Wayland display ") + name + " offers no " + missing;
+    return nullptr;
+  }
+  return backend;
+}
+
+bool WaylandDisplayOffersLayerShell() {
+  std::string reason;
+  const std::unique_ptr<Backend> backend = OpenCompositor(reason);
+  return backend && backend->globals.layer_shell;
+}
+
+}  // namespace zendrel::wayland
