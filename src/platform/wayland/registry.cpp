@@ -25,8 +25,12 @@ constexpr std::uint32_t kLayerShellVersion = 4;  // destroy, keyboard interactiv
 constexpr std::uint32_t kInputInhibitVersion = 1;
 constexpr std::uint32_t kSessionLockVersion = 1;
 
-void OnOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                      std::int32_t, const char*, const char*, std::int32_t) {}
+void OnOutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t,
+                      std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {
+  auto* output = static_cast<Output*>(data);
+  output->x = x;
+  output->y = y;
+}
 
 void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                   std::int32_t height, std::int32_t) {
@@ -36,7 +40,10 @@ void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t widt
   output->height = height;
 }
 
-void OnOutputDone(void* data, wl_output*) { static_cast<Output*>(data)->described = true; }
+void OnOutputDone(void* data, wl_output*) {
+  static_cast<Output*>(data)->described = true;
+  NoteOutputsChanged();
+}
 
 void OnOutputScale(void*, wl_output*, std::int32_t) {}
 
@@ -101,6 +108,7 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     auto seat = std::make_unique<Seat>();
     seat->name = name;
     seat->seat.reset(Bind<wl_seat>(registry, name, wl_seat_interface, version, kSeatVersion));
+    WatchSeat(*seat);
     globals.seats.push_back(std::move(seat));
   }
 }
@@ -109,11 +117,15 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
 // there is one of stay as long as the compositor does.
 void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
   Globals& globals = static_cast<Backend*>(data)->globals;
+  const std::size_t outputs = globals.outputs.size();
   std::erase_if(globals.outputs, [name](const auto& output) { return output->name == name; });
   std::erase_if(globals.seats, [name](const auto& seat) { return seat->name == name; });
+  if (globals.outputs.size() != outputs) NoteOutputsChanged();
 }
 
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+}  // namespace
 
 std::string ConnectionError(wl_display* display, const char* name) {
   const int error = wl_display_get_error(display);
@@ -128,8 +140,6 @@ std::string ConnectionError(wl_display* display, const char* name) {
   return reason + ": " + std::strerror(error);
 }
 
-}  // namespace
-
 std::unique_ptr<Backend> OpenCompositor(std::string& reason) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (!name || !*name) {
@@ -142,6 +152,8 @@ std::unique_ptr<Backend> OpenCompositor(std::string& reason) {
     return nullptr;
   }
   auto backend = std::make_unique<Backend>(display);
+  backend->name = name;
+  backend->xkb.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   backend->registry.reset(wl_display_get_registry(display));
   wl_registry_add_listener(backend->registry.get(), &kRegistryListener, backend.get());
   // The first round brings the globals, the second what the outputs bound in it are.
@@ -162,10 +174,18 @@ std::unique_ptr<Backend> OpenCompositor(std::string& reason) {
   return backend;
 }
 
-bool WaylandDisplayOffersLayerShell() {
-  std::string reason;
-  const std::unique_ptr<Backend> backend = OpenCompositor(reason);
-  return backend && backend->globals.layer_shell;
+Output* PrimaryOutput() {
+  for (const auto& output : State().globals.outputs) {
+    if (output->described && output->width > 0) return output.get();
+  }
+  return nullptr;
+}
+
+Output* FindOutput(std::uint32_t name) {
+  for (const auto& output : State().globals.outputs) {
+    if (output->name == name) return output.get();
+  }
+  return nullptr;
 }
 
 }  // namespace zendrel::wayland

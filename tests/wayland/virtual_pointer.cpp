@@ -1,0 +1,85 @@
+// Moves, clicks and scrolls a pointer of its own on the compositor that WAYLAND_DISPLAY
+// names, as a user's mouse would: the tests' input for the Wayland back end.
+//   zendrel-wayland-pointer move DX DY | click | wheel
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace {
+
+zwlr_virtual_pointer_manager_v1* g_manager = nullptr;
+wl_seat* g_seat = nullptr;
+
+void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t) {
+  if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+    g_manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g_seat) {
+    g_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+  }
+}
+
+void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+std::uint32_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: zendrel-wayland-pointer move DX DY | click | wheel\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string_view action = argv[1];
+  if (action == "move" ? argc != 4 : argc != 2) return Usage();
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "zendrel-wayland-pointer: no Wayland display\n");
+    return 1;
+  }
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kRegistryListener, nullptr);
+  wl_display_roundtrip(display);
+  if (!g_manager) {
+    std::fprintf(stderr, "zendrel-wayland-pointer: the compositor has no virtual pointers\n");
+    return 1;
+  }
+  zwlr_virtual_pointer_v1* pointer =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
+  if (action == "move") {
+    zwlr_virtual_pointer_v1_motion(pointer, NowMs(), wl_fixed_from_int(std::atoi(argv[2])),
+                                   wl_fixed_from_int(std::atoi(argv[3])));
+  } else if (action == "click") {
+    zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    zwlr_virtual_pointer_v1_frame(pointer);
+    zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+  } else if (action == "wheel") {
+    zwlr_virtual_pointer_v1_axis(pointer, NowMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                 wl_fixed_from_int(10));
+  } else {
+    return Usage();
+  }
+  zwlr_virtual_pointer_v1_frame(pointer);
+  // The device goes with the connection; its events are the compositor's by then.
+  const bool delivered = wl_display_roundtrip(display) >= 0;
+  zwlr_virtual_pointer_v1_destroy(pointer);
+  wl_display_roundtrip(display);
+  wl_display_disconnect(display);
+  return delivered ? 0 : 1;
+}
