@@ -1,6 +1,7 @@
 // Moves, clicks and scrolls a pointer of its own on the compositor that WAYLAND_DISPLAY
 // names, as a user's mouse would: the tests' input for the Wayland back end.
-//   zendrel-wayland-pointer move DX DY | click | wheel
+//   zendrel-wayland-pointer move DX DY | at X Y WIDTH HEIGHT | click | wheel
+// "at" puts it at X, Y of the outputs' layout, WIDTH by HEIGHT in all.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
@@ -38,7 +39,8 @@ std::uint32_t NowMs() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: zendrel-wayland-pointer move DX DY | click | wheel\n");
+  std::fprintf(stderr,
+               "usage: zendrel-wayland-pointer move DX DY | at X Y WIDTH HEIGHT | click | wheel\n");
   return 2;
 }
 
@@ -47,7 +49,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view action = argv[1];
-  if (action == "move" ? argc != 4 : argc != 2) return Usage();
+  const int wanted = action == "move" ? 4 : action == "at" ? 6 : 2;
+  if (argc != wanted) return Usage();
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     std::fprintf(stderr, "zendrel-wayland-pointer: no Wayland display\n");
@@ -65,6 +68,11 @@ int main(int argc, char** argv) {
   if (action == "move") {
     zwlr_virtual_pointer_v1_motion(pointer, NowMs(), wl_fixed_from_int(std::atoi(argv[2])),
                                    wl_fixed_from_int(std::atoi(argv[3])));
+  } else if (action == "at") {
+    zwlr_virtual_pointer_v1_motion_absolute(
+        pointer, NowMs(), static_cast<std::uint32_t>(std::atoi(argv[2])),
+        static_cast<std::uint32_t>(std::atoi(argv[3])), static_cast<std::uint32_t>(std::atoi(argv[4])),
+        static_cast<std::uint32_t>(std::atoi(argv[5])));
   } else if (action == "click") {
     zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
     zwlr_virtual_pointer_v1_frame(pointer);
