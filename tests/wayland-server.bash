@@ -2,9 +2,9 @@
 # Sourced by the test scripts that start a Wayland compositor of their own, so that every
 # compositor they start is set up, reached and stopped the same way.
 #
-# start_wayland_server BASE
+# start_wayland_server BASE [CONFIGURATION LINE...]
 #   Starts sway headless with two outputs of 1024 x 768 side by side (HEADLESS-1 at 0,0,
-#   HEADLESS-2 at 1024,0), its own configuration and XDG_RUNTIME_DIR under the folder
+#   HEADLESS-2 at 1024,0), its own configuration (with the lines given) and XDG_RUNTIME_DIR under the folder
 #   BASE, and returns once it answers, with its pid in $wayland_server_pid and the name of
 #   its socket in $wayland_server_display; its output goes to BASE/sway.log. Returns 1
 #   with the reason in $wayland_server_error when it did not come up. The folders above
@@ -58,8 +58,9 @@ wayland_program() {  # PATH
   echo "$copy"
 }
 
-start_wayland_server() {  # BASE
+start_wayland_server() {  # BASE [CONFIGURATION LINE...]
   wayland_base=$1 wayland_server_pid="" wayland_server_display="" wayland_server_error=""
+  shift
   local owner socket
   if [ "$(id -u)" -eq 0 ]; then
     wayland_user_ready || { wayland_server_error="cannot make the user $wayland_test_user"; return 1; }
@@ -81,6 +82,7 @@ output HEADLESS-1 resolution 1024x768 position 0 0
 output HEADLESS-2 resolution 1024x768 position 1024 0
 xwayland disable
 CONFIG
+  [ $# -eq 0 ] || printf '%s\n' "$@" >>"$wayland_base/sway.config"
   chmod 0644 "$wayland_base/sway.config"
   wayland_user_command WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2
   "${wayland_command[@]}" sway --config "$wayland_base/sway.config" >"$wayland_base/sway.log" 2>&1 &
