@@ -1,6 +1,8 @@
 #include <wayland-client.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -233,8 +235,15 @@ void HoldInput(bool hold) {
     state.inhibitor.reset();
     return;
   }
-  if (state.inhibitor || !state.globals.input_inhibit) return;
-  if (platform::ReadPasswordSetting() != platform::PasswordSetting::kOn) return;
+  if (state.inhibitor || platform::ReadPasswordSetting() != platform::PasswordSetting::kOn) return;
+  if (!state.globals.input_inhibit) {
+    // A lock that the compositor's own key bindings can get round must not pass for one.
+    std::fprintf(stderr,
+                 "%s: this compositor offers no zwlr_input_inhibit_manager_v1: its own key "
+                 "bindings still work while the saver asks for the password\n",
+                 program_invocation_short_name);
+    return;
+  }
   state.inhibitor.reset(zwlr_input_inhibit_manager_v1_get_inhibitor(state.globals.input_inhibit.get()));
 }
 
