@@ -134,6 +134,10 @@ std::string ConnectionError(wl_display* display, const char* name) {
   const wl_interface* interface = nullptr;
   if (error == EPROTO) {
     code = wl_display_get_protocol_error(display, &interface, nullptr);
+    if (interface == &zwlr_input_inhibit_manager_v1_interface &&
+        code == ZWLR_INPUT_INHIBIT_MANAGER_V1_ERROR_ALREADY_INHIBITED) {
+      return reason + ": another program holds the compositor's input (a locker runs)";
+    }
     return reason + ": protocol error " + std::to_string(code) + " on " +
            (interface ? interface->name : "an unknown object");
   }
