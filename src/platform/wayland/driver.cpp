@@ -101,8 +101,6 @@ void FinishWait(bool readable) {
   if (wl_display_read_events(display) < 0) ConnectionLost();
 }
 
-std::uint64_t NoChores(std::uint64_t) { return 0; }
-
 }  // namespace
 
 bool DisplayIsOpen() { return g_backend != nullptr; }
@@ -150,7 +148,7 @@ const platform::DisplayDriver& Driver() {
       .read_arrived_events = ReadArrivedEvents,
       .prepare_wait = PrepareWait,
       .finish_wait = FinishWait,
-      .do_chores = NoChores,
+      .do_chores = RepeatKeys,
   };
   return driver;
 }

@@ -83,30 +83,42 @@ void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surfac
 
 void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
   AsSeat(data)->keyboard_focus = nullptr;
+  AsSeat(data)->repeat_key = 0;
 }
 
 // What a key types may be part of a password: our copies of it are wiped.
-void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
-           std::uint32_t state) {
-  Seat* seat = AsSeat(data);
-  const Backend::InputOf* input = InputOf(seat->keyboard_focus);
-  OwnWindow* window = TakingInput(input);
-  if (!window || !seat->keys) return;
-  const xkb_keycode_t code = key + 8;  // evdev's codes are X's less eight
-  xkb_keysym_t keysym = xkb_state_key_get_one_sym(seat->keys.get(), code);
-  const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
-  const bool alt = xkb_state_mod_name_is_active(seat->keys.get(), XKB_MOD_NAME_ALT,
+void QueueKey(Seat& seat, xkb_keycode_t code, bool down) {
+  OwnWindow* window = TakingInput(InputOf(seat.keyboard_focus));
+  if (!window || !seat.keys) return;
+  xkb_keysym_t keysym = xkb_state_key_get_one_sym(seat.keys.get(), code);
+  const bool alt = xkb_state_mod_name_is_active(seat.keys.get(), XKB_MOD_NAME_ALT,
                                                 XKB_STATE_MODS_EFFECTIVE) > 0;
   Message message =
       platform::KeyMessage(window->handle, platform::VirtualKeyForKeysym(keysym), alt, down);
   platform::QueueMessage(message);
-  std::uint32_t typed = down ? xkb_state_key_get_utf32(seat->keys.get(), code) : 0;
+  std::uint32_t typed = down ? xkb_state_key_get_utf32(seat.keys.get(), code) : 0;
   if (typed != 0) {
     platform::QueueMessage(Message{window->handle, platform::WM_CHAR, typed, message.lparam});
   }
   explicit_bzero(&message, sizeof message);
   explicit_bzero(&typed, sizeof typed);
   explicit_bzero(&keysym, sizeof keysym);
+}
+
+// The compositor leaves a held key's repeats to the client, as the X server makes them.
+void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+           std::uint32_t state) {
+  Seat* seat = AsSeat(data);
+  const xkb_keycode_t code = key + 8;  // evdev's codes are X's less eight
+  const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+  QueueKey(*seat, code, down);
+  if (down && seat->keymap && seat->repeat_rate > 0 &&
+      xkb_keymap_key_repeats(seat->keymap.get(), code)) {
+    seat->repeat_key = code;
+    seat->repeat_at = platform::TickCount() + static_cast<std::uint64_t>(seat->repeat_delay);
+  } else if (!down && seat->repeat_key == code) {
+    seat->repeat_key = 0;
+  }
 }
 
 void OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
@@ -120,7 +132,13 @@ void OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depresse
                                                        XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+// A rate of 0 turns repeating off.
+void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+  Seat* seat = AsSeat(data);
+  seat->repeat_rate = rate;
+  seat->repeat_delay = delay;
+  if (rate <= 0) seat->repeat_key = 0;
+}
 
 const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                                 OnKey,    OnModifiers,     OnRepeatInfo};
@@ -279,6 +297,19 @@ void ApplyCursor(int counter) {
   if (!DisplayIsOpen()) return;
   State().cursor_counter = counter;
   for (const auto& seat : State().globals.seats) ApplyCursorToPointer(*seat);
+}
+
+std::uint64_t RepeatKeys(std::uint64_t now) {
+  if (!DisplayIsOpen()) return 0;
+  std::uint64_t next = 0;
+  for (const auto& seat : State().globals.seats) {
+    while (seat->repeat_key != 0 && now >= seat->repeat_at) {
+      QueueKey(*seat, seat->repeat_key, true);
+      seat->repeat_at += static_cast<std::uint64_t>(1000 / seat->repeat_rate);
+    }
+    if (seat->repeat_key != 0 && (next == 0 || seat->repeat_at < next)) next = seat->repeat_at;
+  }
+  return next;
 }
 
 platform::Point GetCursorPos() {

@@ -50,6 +50,11 @@ struct Seat {
   std::unique_ptr<xkb_keymap, XkbKeymapUnref> keymap;
   std::unique_ptr<xkb_state, XkbStateUnref> keys;
   wl_surface* keyboard_focus = nullptr;
+  // The key held down that repeats, as the compositor asks: so many a second, after a
+  // delay in milliseconds.
+  xkb_keycode_t repeat_key = 0;
+  std::int32_t repeat_rate = 25, repeat_delay = 600;
+  std::uint64_t repeat_at = 0;
   wl_surface* pointer_focus = nullptr;
   std::uint32_t pointer_serial = 0;  // of the last enter: what a cursor is set with
   platform::Point pointer_at;  // in the focused surface
@@ -194,6 +199,8 @@ void ShowLatest(OwnWindow& window);
 
 // Seats: the keyboard and the pointer as they come and go.
 void WatchSeat(Seat& seat);
+// Queues the repeats of held keys that are due; the moment of the next, or 0.
+std::uint64_t RepeatKeys(std::uint64_t now);
 // Sets the pointer's image over our surface to the cursor counter's.
 void ApplyCursorToPointer(Seat& seat);
 
