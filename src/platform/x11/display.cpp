@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/linux/linux_os.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -42,7 +43,7 @@ int OnError(Display* display, XErrorEvent* error) {
 [[noreturn]] int OnIoError(Display* display) {
   std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
                DisplayString(display));
-  x11::EndAbruptly(1);
+  linux_os::EndAbruptly(1);
   std::_Exit(1);
 }
 

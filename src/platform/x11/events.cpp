@@ -15,6 +15,7 @@
 #include "platform/message_queue.h"
 #include "platform/platform.h"
 #include "platform/x11/keys.h"
+#include "platform/linux/linux_os.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -74,9 +75,9 @@ void TakePosted(bool pipe_readable) {
   }
   // The sequencer's own messages are its business; what it makes of them is posted anew.
   for (const Message& message : taken) {
-    if (!x11::HandleSequencerMessage(message)) g_queue.Push(message);
+    if (!linux_os::HandleSequencerMessage(message)) g_queue.Push(message);
   }
-  if (x11::TakeEndRequest()) g_queue.Push(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
+  if (linux_os::TakeEndRequest()) g_queue.Push(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
 }
 
 std::uintptr_t MouseKeys(unsigned state) {
@@ -250,9 +251,9 @@ void x11::DropAllMessages() {
   g_posted.messages.clear();
 }
 
-void x11::PrepareToPost() { MakeWakePipe(); }
+void linux_os::PrepareToPost() { MakeWakePipe(); }
 
-void x11::WakeLoop() {
+void linux_os::WakeLoop() {
   g_posted.woken.store(true);
   if (g_posted.wake_write >= 0) {
     const char wake = 1;
@@ -266,7 +267,7 @@ void platform::PostMessage(const Message& message) {
     std::lock_guard<std::mutex> hold(g_posted.lock);
     g_posted.messages.push_back(message);
   }
-  x11::WakeLoop();
+  linux_os::WakeLoop();
 }
 
 void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }

@@ -90,7 +90,4 @@ bool platform::GetWindowRect(WindowHandle window, Box& box) {
   return true;
 }
 
-// XScreenSaver runs its display modes in a window it names.
-bool platform::HostsInDaemonWindows() { return true; }
-
 }  // namespace zendrel

@@ -3,7 +3,6 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-#include <signal.h>
 
 #include <cstdint>
 #include <map>
@@ -132,23 +131,6 @@ std::uint64_t DoWindowChores(std::uint64_t now);
 void NoteForeignStacking(const XEvent& event);
 // The server has finished reading a shared-memory put.
 void NoteShmCompletion(const XEvent& event);
-// Makes what posting needs, before a thread that posts begins.
-void PrepareToPost();
-// Wakes the loop's wait; safe in a signal handler.
-void WakeLoop();
-// True once for a request to end from outside that has come.
-bool TakeEndRequest();
-// Registers what keeps the program's own exit and an abrupt end apart; before anything
-// can end the program abruptly.
-void PrepareAbruptEnd();
-// Runs the action of SetAbruptEndAction and ends the process at once with the code,
-// from any thread. Only the first abrupt end goes on; a later one waits for it, and one
-// that comes after the program's own exit has begun returns.
-void EndAbruptly(int exit_code);
-// The signals that ask us to end, for a wait that lets them in only while it waits.
-sigset_t EndSignals();
-// Takes a message that the sequencer posted to itself; false for any other.
-bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
 // Drops every message that waits, as the display closes.
