@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 #include "platform/linux/linux_os.h"
 #include "platform/x11/x11_state.h"
@@ -204,14 +205,14 @@ bool x11::ErrorTrap::Take(const XErrorEvent& error) {
   return true;
 }
 
-void platform::CloseDisplay() {
+void x11::CloseDisplay() {
   if (!g_backend) return;
-  x11::DropAllMessages();
+  platform::DropAllQueuedMessages();
   delete g_backend;
   g_backend = nullptr;
 }
 
-bool platform::OpenDisplay(std::string& reason) {
+bool x11::OpenDisplay(std::string& reason) {
   if (g_backend) return true;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
@@ -250,14 +251,14 @@ void x11::NoteScreenChange(XEvent& event) {
   FollowMonitorsWithCovers();
 }
 
-platform::ScreenSize platform::GetScreenSize() {
+platform::ScreenSize x11::GetScreenSize() {
   if (!g_backend) return {};
   const x11::MonitorRect& screen = g_backend->x.monitors.screen;
   return {screen.width, screen.height};
 }
 
 // The desktop's, as the system asks it, whatever visual our windows take.
-int platform::GetColorDepth() {
+int x11::GetColorDepth() {
   if (!g_backend) return 0;
   const x11::Connection& x = g_backend->x;
   return DefaultDepth(x.display, x.screen);
