@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 #include "platform/linux/pam_check.h"
 #include "platform/linux/private_folder.h"
@@ -79,8 +80,11 @@ void platform::ReleaseInstanceLock(const std::string& name) {
   g_held_locks.erase(held);
 }
 
+// The display system is the platform's choice, made before the program reads its switch.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  NameDisplayDriver(TakeBackendArguments(arguments));
+  return arguments;
 }
 
 bool platform::AnswersHelpAndVersion() { return true; }
