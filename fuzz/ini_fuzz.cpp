@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/x11/ini_file.h"
+#include "platform/linux/ini_file.h"
 #include "reference.h"
 
 namespace {
@@ -75,7 +75,7 @@ bool Storable(std::string_view section, std::string_view key, std::string_view v
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  for (const zendrel::x11::IniLine& line : zendrel::x11::SplitIniLines(text)) {
+  for (const zendrel::linux_os::IniLine& line : zendrel::linux_os::SplitIniLines(text)) {
     lines.push_back(line.text);
   }
   return lines;
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto seen_section = before.find(Lower(section));
   bool section_found = false;
   const std::optional<std::string> old_value =
-      zendrel::x11::ReadIniValue(text, section, key, section_found);
+      zendrel::linux_os::ReadIniValue(text, section, key, section_found);
   Require(section_found == (seen_section != before.end()));
   if (seen_section != before.end()) {
     const auto seen_key = seen_section->second.find(Lower(key));
@@ -120,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!old_value);
   }
 
-  const std::optional<std::string> written = zendrel::x11::SetIniValue(text, section, key, value);
+  const std::optional<std::string> written = zendrel::linux_os::SetIniValue(text, section, key, value);
   Require(written.has_value() == Storable(section, key, value));
   if (!written) return 0;
-  Require(zendrel::x11::ReadIniValue(*written, section, key, section_found) == value);
+  Require(zendrel::linux_os::ReadIniValue(*written, section, key, section_found) == value);
   Require(section_found);
   // Every other section and key keeps its value.
   Values expected = before;
@@ -131,6 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(Model(*written) == expected);
   Require(KeepsEveryOtherLine(text, *written));
   // Writing what is there already changes nothing.
-  Require(zendrel::x11::SetIniValue(*written, section, key, value) == *written);
+  Require(zendrel::linux_os::SetIniValue(*written, section, key, value) == *written);
   return 0;
 }

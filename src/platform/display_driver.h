@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
 // One display system behind the seam's display calls, as a table of its operations:
-// X11, Wayland, or the in-memory screen of the tests. A Linux program chooses one at
-// start (SelectDisplayDriver) and every display call of platform.h goes to it; what
+// X11, Wayland, or the in-memory screen of the tests. A program chooses one as its
+// display opens (SelectDisplayDriver) and every display call of platform.h goes to it; what
 // does not depend on the display (files, music, the password check, signals, the
 // message queue) is the same whichever serves.
 namespace zendrel::platform {
@@ -56,24 +59,45 @@ struct DisplayDriver {
   void (*apply_cursor)(int counter);
   Point (*get_cursor_pos)();
 
-  // The loop's wait (GetMessage), in three steps. Each sends what it has asked for and
-  // queues what has arrived, with QueueMessage and QueuePaint. prepare_wait then gives
-  // the connection to wait on (-1: none), and finish_wait reads it when it became
+  // The loop's wait (GetMessage on Linux), in three steps. Each sends what it has asked
+  // for and queues what has arrived, with QueueMessage and QueuePaint. prepare_wait then
+  // gives the connection to wait on (-1: none), and finish_wait reads it when it became
   // readable. do_chores does what is due between messages and gives the moment of the
-  // next chore, or 0.
+  // next chore, or 0. Null in the in-memory driver, whose platform waits on its own
+  // fake clock.
   void (*read_arrived_events)();
   int (*prepare_wait)();
   void (*finish_wait)(bool readable);
   std::uint64_t (*do_chores)(std::uint64_t now);
 };
 
-// The driver that the display calls go to; x11's until one is selected.
+// The drivers that a program can choose from, in order of preference: each platform
+// library has one such list. The last is the one that serves when none is available.
+std::span<const DisplayDriver* const> DisplayDrivers();
+
+// The driver that the display calls go to: the one selected, else the last of the list.
 const DisplayDriver& ActiveDisplayDriver();
 
-// Chooses the display driver: the one named (from --backend=), else the first
-// available of those offered in their order. False with a reason naming those that
-// exist when the name is none of them.
-bool SelectDisplayDriver(std::string_view name, std::string& reason);
+// Of the drivers, the one named (from --backend=), else the first available, else the
+// last, whose open then says why it cannot. Null with a reason naming the drivers there
+// are when the name is none of them.
+const DisplayDriver* ChooseDisplayDriver(std::span<const DisplayDriver* const> drivers,
+                                         std::optional<std::string_view> name,
+                                         std::string& reason);
+// Chooses from DisplayDrivers() and makes the choice the active driver.
+bool SelectDisplayDriver(std::optional<std::string_view> name, std::string& reason);
+
+// Takes every argument "--backend=NAME" out of the arguments and gives the last one's
+// name; nothing when there was none.
+std::optional<std::string> TakeBackendArguments(std::vector<std::string>& arguments);
+// The name that OpenDisplay selects its driver by, from the command line.
+void NameDisplayDriver(std::optional<std::string> name);
+
+// The cursor counter as ShowCursor keeps it, for a driver that shows a window.
+int CursorCounter();
+// Back to the start: no driver named or selected, the cursor counter at 0. For the
+// in-memory platform, whose tests each start on a fresh machine.
+void ResetDisplayCalls();
 
 // ---- For the drivers: the queue that GetMessage takes from ----
 

@@ -7,7 +7,7 @@
 
 #include "environment.h"
 #include "platform/platform.h"
-#include "platform/x11/ini_file.h"
+#include "platform/linux/ini_file.h"
 
 namespace zendrel {
 namespace {
@@ -95,7 +95,7 @@ TEST(PasswordSetting, ConfigFolderFallsBackToHomeWhenNotAbsolute) {
 
 // Each line keeps its bytes, so that a writer can change one value and nothing else.
 TEST(IniLines, SplitIntoSectionsEntriesAndOtherLines) {
-  using Kind = x11::IniLine::Kind;
+  using Kind = linux_os::IniLine::Kind;
   const std::string text =
       "; comment\r\n[ Zendrel_Saver ]  \nsound = 1 \n\nno equals here\n[unclosed\nkey=\n=v";
   const struct {
@@ -113,7 +113,7 @@ TEST(IniLines, SplitIntoSectionsEntriesAndOtherLines) {
       {Kind::kEntry, "key=", "key", ""},
       {Kind::kEntry, "=v", "", "v"},
   };
-  const std::vector<x11::IniLine> lines = x11::SplitIniLines(text);
+  const std::vector<linux_os::IniLine> lines = linux_os::SplitIniLines(text);
   ASSERT_EQ(lines.size(), std::size(expected));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].kind, expected[i].kind) << i;

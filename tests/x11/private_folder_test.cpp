@@ -13,7 +13,7 @@
 
 #include "environment.h"
 #include "platform/platform.h"
-#include "platform/x11/private_folder.h"
+#include "platform/linux/private_folder.h"
 
 namespace zendrel {
 namespace {
@@ -61,7 +61,7 @@ TEST(PrivateFolder, OnlyARealFolderOfOursWithMode0700) {
       {f.scratch.Path() + "/missing", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(x11::IsPrivateFolder(c.path), c.is_private) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(linux_os::IsPrivateFolder(c.path), c.is_private) << c.path;
 }
 
 TEST(PrivateFolder, RuntimeFolderIsUsedOnlyWhenPrivate) {
@@ -76,7 +76,7 @@ TEST(PrivateFolder, RuntimeFolderIsUsedOnlyWhenPrivate) {
   };
   for (const auto& c : cases) {
     test::ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtime);
-    EXPECT_EQ(x11::RuntimeFolder(), c.used ? *c.runtime : "") << c.runtime.value_or("unset");
+    EXPECT_EQ(linux_os::RuntimeFolder(), c.used ? *c.runtime : "") << c.runtime.value_or("unset");
   }
 }
 
@@ -85,23 +85,23 @@ TEST(PrivateFolder, PerUserFolderIsMadePrivateOrRefused) {
   const std::string folder = base.Path() + "/zendrel-saver-" + Uid();
   // Missing: made with mode 0700, whatever the umask.
   const mode_t old_umask = umask(0777);
-  EXPECT_EQ(x11::PerUserFolderIn(base.Path()), folder + "/");
+  EXPECT_EQ(linux_os::PerUserFolderIn(base.Path()), folder + "/");
   umask(old_umask);
   EXPECT_TRUE(IsOursWithMode0700(folder));
-  EXPECT_EQ(x11::PerUserFolderIn(base.Path()), folder + "/");  // and found again
+  EXPECT_EQ(linux_os::PerUserFolderIn(base.Path()), folder + "/");  // and found again
 
   // Made by someone else first, or left open, or a link: refused, and left as it is.
   std::filesystem::remove_all(folder);
   base.Folder("zendrel-saver-" + Uid(), 0700, test::NobodyUid());
-  EXPECT_EQ(x11::PerUserFolderIn(base.Path()), "");
+  EXPECT_EQ(linux_os::PerUserFolderIn(base.Path()), "");
   std::filesystem::remove_all(folder);
   base.Folder("zendrel-saver-" + Uid(), 0777);
-  EXPECT_EQ(x11::PerUserFolderIn(base.Path()), "");
+  EXPECT_EQ(linux_os::PerUserFolderIn(base.Path()), "");
   EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::all);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory_symlink(base.Folder("elsewhere", 0700), folder);
-  EXPECT_EQ(x11::PerUserFolderIn(base.Path()), "");
-  EXPECT_EQ(x11::PerUserFolderIn(base.Path() + "/missing"), "");
+  EXPECT_EQ(linux_os::PerUserFolderIn(base.Path()), "");
+  EXPECT_EQ(linux_os::PerUserFolderIn(base.Path() + "/missing"), "");
 }
 
 TEST(TempPath, TmpdirThenAPrivateRuntimeFolderThenOursInTmp) {

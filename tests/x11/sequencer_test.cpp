@@ -12,7 +12,7 @@
 
 #include "environment.h"
 #include "platform/platform.h"
-#include "platform/x11/fluid_output.h"
+#include "platform/linux/fluid_output.h"
 #include "scene/assets.h"
 
 namespace zendrel {
@@ -26,13 +26,13 @@ void Collect(int, const char* message, void* reports) {
 // thread takes the last report into an error's text comes whole or not at all.
 TEST(Sequencer, FluidSynthReportsFromAnotherThreadComeWhole) {
   std::string unloaded;
-  ASSERT_NE(x11::OpenFluid(unloaded), nullptr) << unloaded;
-  const x11::FluidLibrary& fluid = x11::Fluid();
+  ASSERT_NE(linux_os::OpenFluid(unloaded), nullptr) << unloaded;
+  const linux_os::FluidLibrary& fluid = linux_os::Fluid();
   test::ScratchFolder scratch;
   // Fonts that are not there, of names of two lengths: reports of several lengths.
   const std::string fonts[] = {scratch.Path() + "/" + std::string(200, 'm') + ".sf2", scratch.Path() + "/s.sf2"};
-  x11::FluidPtr<fluid_settings_t> settings = x11::MakeSettings();
-  x11::FluidPtr<fluid_synth_t> synth(fluid.new_fluid_synth(settings.get()));
+  linux_os::FluidPtr<fluid_settings_t> settings = linux_os::MakeSettings();
+  linux_os::FluidPtr<fluid_synth_t> synth(fluid.new_fluid_synth(settings.get()));
   ASSERT_NE(synth, nullptr);
   // Every report that the loads make, each as it comes, with the program's own taker set
   // aside meanwhile.
@@ -50,7 +50,7 @@ TEST(Sequencer, FluidSynthReportsFromAnotherThreadComeWhole) {
   std::set<std::string> torn;
   int whole = 0;
   while (!done) {
-    const std::string detail = x11::Failure(0, "").detail;
+    const std::string detail = linux_os::Failure(0, "").detail;
     if (detail.empty()) continue;
     const bool known = detail.size() > 3 && detail.rfind(" (", 0) == 0 && detail.back() == ')' &&
                        reports.count(detail.substr(2, detail.size() - 3)) == 1;

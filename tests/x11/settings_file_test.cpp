@@ -20,7 +20,7 @@
 #include "dialogs/settings.h"
 #include "environment.h"
 #include "platform/platform.h"
-#include "platform/x11/text_file.h"
+#include "platform/linux/text_file.h"
 #include "ui/exception.h"
 
 namespace zendrel {
@@ -39,7 +39,7 @@ struct Config {
   test::ScopedVariable xdg{"XDG_CONFIG_HOME", home};
 
   void Write(const std::string& text) const { scratch.WriteFile("config/zendrel-saver/control.ini", text); }
-  std::optional<std::string> Text() const { return x11::ReadFileText(file); }
+  std::optional<std::string> Text() const { return linux_os::ReadFileText(file); }
   // The names in the folder, so that a temporary file left behind shows.
   std::set<std::string> Names(const std::string& path) const {
     std::set<std::string> names;
@@ -324,7 +324,7 @@ TEST(SettingsFile, LinkIsWrittenThroughAndKept) {
   std::filesystem::create_symlink("../../elsewhere/real.ini", config.file);
   EXPECT_TRUE(Write("on"));
   EXPECT_TRUE(std::filesystem::is_symlink(config.file));
-  EXPECT_EQ(x11::ReadFileText(real), "; real\n[Zendrel_Saver]\nsound=on\n");
+  EXPECT_EQ(linux_os::ReadFileText(real), "; real\n[Zendrel_Saver]\nsound=on\n");
   EXPECT_EQ(ModeOf(real), 0620u);
   EXPECT_EQ(config.Names(config.folder), std::set<std::string>{"control.ini"});
   EXPECT_EQ(config.Names(config.scratch.Path() + "/elsewhere"), std::set<std::string>{"real.ini"});

@@ -1,15 +1,12 @@
 #include <X11/Xlib.h>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
 
 namespace {
-
-// As on Windows: the cursor shows while it is not negative. The program's count, which
-// goes on whether or not a display is open.
-int g_counter = 0;
 
 Cursor BlankCursor() {
   x11::HeldCursor& blank = x11::State().blank_cursor;
@@ -29,25 +26,22 @@ Cursor BlankCursor() {
 void x11::ApplyCursor(Window window) {
   if (!DisplayIsOpen()) return;
   Display* display = State().x.display;
-  if (g_counter < 0) {
+  if (platform::CursorCounter() < 0) {
     XDefineCursor(display, window, BlankCursor());
   } else {
     XUndefineCursor(display, window);
   }
 }
 
-int platform::ShowCursor(bool show) {
-  const bool was_hidden = g_counter < 0;
-  g_counter += show ? 1 : -1;
-  if (was_hidden != (g_counter < 0) && x11::DisplayIsOpen()) {
-    x11::ForEachOwnWindow(x11::ApplyCursor);
-    x11::ForEachCover(x11::ApplyCursor);
-    XFlush(x11::State().x.display);
-  }
-  return g_counter;
+// The counter's state is read anew by each window: the one given is the same.
+void x11::ApplyCursorCounter(int) {
+  if (!DisplayIsOpen()) return;
+  ForEachOwnWindow(ApplyCursor);
+  ForEachCover(ApplyCursor);
+  XFlush(State().x.display);
 }
 
-platform::Point platform::GetCursorPos() {
+platform::Point x11::GetCursorPos() {
   if (!x11::DisplayIsOpen()) return {};
   const x11::Connection& x = x11::State().x;
   Window root = 0, child = 0;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
+#include "platform/linux/linux_os.h"
 #include "platform/x11/x11_state.h"
 
 namespace zendrel {
@@ -42,7 +44,7 @@ int OnError(Display* display, XErrorEvent* error) {
 [[noreturn]] int OnIoError(Display* display) {
   std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
                DisplayString(display));
-  x11::EndAbruptly(1);
+  linux_os::EndAbruptly(1);
   std::_Exit(1);
 }
 
@@ -203,14 +205,14 @@ bool x11::ErrorTrap::Take(const XErrorEvent& error) {
   return true;
 }
 
-void platform::CloseDisplay() {
+void x11::CloseDisplay() {
   if (!g_backend) return;
-  x11::DropAllMessages();
+  platform::DropAllQueuedMessages();
   delete g_backend;
   g_backend = nullptr;
 }
 
-bool platform::OpenDisplay(std::string& reason) {
+bool x11::OpenDisplay(std::string& reason) {
   if (g_backend) return true;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
@@ -249,14 +251,14 @@ void x11::NoteScreenChange(XEvent& event) {
   FollowMonitorsWithCovers();
 }
 
-platform::ScreenSize platform::GetScreenSize() {
+platform::ScreenSize x11::GetScreenSize() {
   if (!g_backend) return {};
   const x11::MonitorRect& screen = g_backend->x.monitors.screen;
   return {screen.width, screen.height};
 }
 
 // The desktop's, as the system asks it, whatever visual our windows take.
-int platform::GetColorDepth() {
+int x11::GetColorDepth() {
   if (!g_backend) return 0;
   const x11::Connection& x = g_backend->x;
   return DefaultDepth(x.display, x.screen);

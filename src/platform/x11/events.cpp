@@ -1,18 +1,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <deque>
-#include <mutex>
 
-#include "platform/message_queue.h"
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 #include "platform/x11/keys.h"
 #include "platform/x11/x11_state.h"
@@ -33,51 +26,6 @@ constexpr std::uintptr_t MK_RBUTTON = 0x0002;
 constexpr std::uintptr_t MK_SHIFT = 0x0004;
 constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
-
-// The program's, whether or not a display is open: GetMessage without one still brings
-// what was posted.
-platform::MessageQueue g_queue;
-
-// Messages posted from any thread, and the pipe that wakes the loop's wait for them;
-// threads and a signal handler post whether or not a display is open.
-struct Posted {
-  std::mutex lock;
-  std::deque<Message> messages;
-  int wake_read = -1, wake_write = -1;
-  // Set with every wake, so that a loop step with nothing posted costs no system call;
-  // lock-free, as a signal handler sets it too.
-  std::atomic<bool> woken{false};
-};
-Posted g_posted;
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
-
-// Made once, before any other thread can post.
-void MakeWakePipe() {
-  if (g_posted.wake_read >= 0) return;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  g_posted.wake_read = ends[0];
-  g_posted.wake_write = ends[1];
-}
-
-// The wake's byte can reach the pipe after the flag was taken: a pipe the wait saw
-// readable is drained too, or it would end every later wait at once.
-void TakePosted(bool pipe_readable) {
-  if (!g_posted.woken.exchange(false) && !pipe_readable) return;
-  char drained[64];
-  while (g_posted.wake_read >= 0 && read(g_posted.wake_read, drained, sizeof drained) > 0) {
-  }
-  std::deque<Message> taken;
-  {
-    std::lock_guard<std::mutex> hold(g_posted.lock);
-    taken.swap(g_posted.messages);
-  }
-  // The sequencer's own messages are its business; what it makes of them is posted anew.
-  for (const Message& message : taken) {
-    if (!x11::HandleSequencerMessage(message)) g_queue.Push(message);
-  }
-  if (x11::TakeEndRequest()) g_queue.Push(Message{0, platform::WM_END_FROM_OUTSIDE, 0, 0});
-}
 
 std::uintptr_t MouseKeys(unsigned state) {
   std::uintptr_t keys = 0;
@@ -194,8 +142,8 @@ bool Translate(XEvent& event, Message& message) {
     x11::NoteScreenChange(event);
     // As Windows tells every top-level window.
     x11::ForEachOwnWindow([](Window window) {
-      const platform::ScreenSize screen = platform::GetScreenSize();
-      g_queue.Push(Message{window, platform::WM_DISPLAYCHANGE, 0,
+      const platform::ScreenSize screen = x11::GetScreenSize();
+      platform::QueueMessage(Message{window, platform::WM_DISPLAYCHANGE, 0,
                            platform::MakePointParam(screen.width, screen.height)});
     });
     return false;
@@ -212,7 +160,7 @@ bool Translate(XEvent& event, Message& message) {
   message = Message{window, 0, 0, 0};
   switch (event.type) {
     case Expose:
-      if (event.xexpose.count == 0) x11::QueuePaint(window);
+      if (event.xexpose.count == 0) platform::QueuePaint(window);
       return false;
     case KeyPress:
     case KeyRelease:
@@ -244,61 +192,24 @@ bool Translate(XEvent& event, Message& message) {
 
 }  // namespace
 
-void x11::DropAllMessages() {
-  g_queue.Clear();
-  std::lock_guard<std::mutex> hold(g_posted.lock);
-  g_posted.messages.clear();
-}
-
-void x11::PrepareToPost() { MakeWakePipe(); }
-
-void x11::WakeLoop() {
-  g_posted.woken.store(true);
-  if (g_posted.wake_write >= 0) {
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t ignored = write(g_posted.wake_write, &wake, 1);
-  }
-}
-
-void platform::PostMessage(const Message& message) {
-  MakeWakePipe();
-  {
-    std::lock_guard<std::mutex> hold(g_posted.lock);
-    g_posted.messages.push_back(message);
-  }
-  x11::WakeLoop();
-}
-
-void x11::QueuePaint(Window window) { g_queue.PushPaint(window); }
-
 void x11::DropMessages(Window window) {
-  g_queue.Drop(window);
+  platform::DropQueuedMessages(window);
   Click& first = State().first_click;
   if (first.window == window) first = Click{};
 }
 
 namespace {
 
-// Only the latest position of a run of moves counts, as with Windows' WM_MOUSEMOVE.
-void Enqueue(const Message& message) {
-  Message* last = g_queue.Last();
-  if (message.message == platform::WM_MOUSEMOVE && last &&
-      last->message == platform::WM_MOUSEMOVE && last->window == message.window &&
-      last->wparam == message.wparam) {
-    *last = message;
-    return;
-  }
-  g_queue.Push(message);
-}
-
 void TranslateAndEnqueue(XEvent& event) {
   Message message;
   if (!Translate(event, message)) return;
-  Enqueue(message);
+  platform::QueueMessage(message);
   // A key that types brings WM_CHAR after its WM_KEYDOWN, as TranslateMessage adds it.
   const std::uint32_t typed =
       message.message == platform::WM_KEYDOWN ? x11::CharacterOf(event.xkey) : 0;
-  if (typed != 0) Enqueue(Message{message.window, platform::WM_CHAR, typed, message.lparam});
+  if (typed != 0) {
+    platform::QueueMessage(Message{message.window, platform::WM_CHAR, typed, message.lparam});
+  }
   explicit_bzero(&message, sizeof message);
 }
 
@@ -306,7 +217,11 @@ void TranslateAndEnqueue(XEvent& event) {
 // left in Xlib's queue, where no wait on the connection would see it. Translating an
 // event can make requests, and a round trip among them can bring more. Our copy of a
 // key's event is wiped: the key may be part of a password.
-void ReadArrivedEvents(Display* display) {
+}  // namespace
+
+void x11::ReadArrivedEvents() {
+  if (!DisplayIsOpen()) return;
+  Display* display = State().x.display;
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
@@ -317,33 +232,12 @@ void ReadArrivedEvents(Display* display) {
   }
 }
 
-}  // namespace
+int x11::PrepareWait() { return DisplayIsOpen() ? ConnectionNumber(State().x.display) : -1; }
 
-bool platform::GetMessage(Message& message, int timeout_ms) {
-  Display* display = x11::DisplayIsOpen() ? x11::State().x.display : nullptr;
-  const std::uint64_t deadline = TickCount() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
-  bool pipe_readable = false;
-  for (;;) {
-    // Grabs still to be taken and a saver to be raised again have their own moments.
-    const std::uint64_t chore = display ? x11::DoWindowChores(TickCount()) : 0;
-    TakePosted(pipe_readable);
-    if (display) ReadArrivedEvents(display);
-    if (g_queue.Take(message)) return true;
-    const std::uint64_t now = TickCount();
-    if (timeout_ms >= 0 && now >= deadline) return false;
-    std::uint64_t until = timeout_ms >= 0 ? deadline : UINT64_MAX;
-    if (chore != 0) until = std::min(until, chore);
-    const int wait = until == UINT64_MAX ? -1 : static_cast<int>(until > now ? until - now : 0);
-    pollfd sources[2] = {{g_posted.wake_read, POLLIN, 0},
-                         {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
-    if (sources[0].fd < 0 && sources[1].fd < 0) {
-      if (timeout_ms > 0) Sleep(static_cast<int>(deadline - now));
-      return false;
-    }
-    // A failed wait, a signal's among them, says nothing about the connection.
-    const int woken = poll(sources, 2, wait);
-    pipe_readable = woken > 0 && sources[0].revents != 0;
-  }
-}
+// ReadArrivedEvents reads the connection the next time round: XPending also finds what a
+// round trip left in Xlib's queue, which no wait on the connection would see.
+void x11::FinishWait(bool) {}
+
+std::uint64_t x11::DoChores(std::uint64_t now) { return DisplayIsOpen() ? DoWindowChores(now) : 0; }
 
 }  // namespace zendrel

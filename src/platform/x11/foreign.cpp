@@ -1,5 +1,6 @@
 #include <X11/Xlib.h>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
@@ -8,6 +9,9 @@
 namespace zendrel {
 
 namespace {
+
+using platform::Box;
+using platform::WindowHandle;
 
 bool Attributes(platform::WindowHandle window, XWindowAttributes& attributes) {
   if (!x11::DisplayIsOpen() || !window) return false;
@@ -19,13 +23,13 @@ bool Attributes(platform::WindowHandle window, XWindowAttributes& attributes) {
 
 }  // namespace
 
-platform::WindowHandle platform::ScreenRootWindow() {
+platform::WindowHandle x11::ScreenRootWindow() {
   return x11::DisplayIsOpen() ? x11::State().x.root : 0;
 }
 
 // Another client's window takes our event selection beside its owner's; ours adds to
 // whatever we had selected on it before.
-bool platform::WatchForeignWindow(WindowHandle window) {
+bool x11::WatchForeignWindow(WindowHandle window) {
   XWindowAttributes attributes;
   if (!Attributes(window, attributes)) return false;
   x11::ErrorTrap trap;
@@ -43,7 +47,7 @@ bool x11::TranslateWatchedEvent(const XEvent& event, platform::Message& message)
   message = platform::Message{window, 0, 0, 0};
   switch (event.type) {
     case Expose:
-      if (event.xexpose.count == 0) QueuePaint(window);
+      if (event.xexpose.count == 0) platform::QueuePaint(window);
       return false;
     case ConfigureNotify:
       // What was asked about its size and depth is out of date.
@@ -61,17 +65,17 @@ bool x11::TranslateWatchedEvent(const XEvent& event, platform::Message& message)
   }
 }
 
-bool platform::WindowExists(WindowHandle window) {
+bool x11::WindowExists(WindowHandle window) {
   XWindowAttributes attributes;
   return Attributes(window, attributes);
 }
 
-bool platform::IsWindowVisible(WindowHandle window) {
+bool x11::IsWindowVisible(WindowHandle window) {
   XWindowAttributes attributes;
   return Attributes(window, attributes) && attributes.map_state == IsViewable;
 }
 
-bool platform::GetWindowRect(WindowHandle window, Box& box) {
+bool x11::GetWindowRect(WindowHandle window, Box& box) {
   XWindowAttributes attributes;
   if (!Attributes(window, attributes)) return false;
   int left = 0, top = 0;
@@ -89,8 +93,5 @@ bool platform::GetWindowRect(WindowHandle window, Box& box) {
   box = Box{left, top, left + attributes.width, top + attributes.height};
   return true;
 }
-
-// XScreenSaver runs its display modes in a window it names.
-bool platform::HostsInDaemonWindows() { return true; }
 
 }  // namespace zendrel

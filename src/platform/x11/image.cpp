@@ -19,6 +19,10 @@ namespace zendrel {
 
 namespace {
 
+using platform::LentPixels;
+using platform::PixelRows;
+using platform::WindowHandle;
+
 // A larger rectangle, a whole-screen paint among them, goes in bands of at most this
 // many bytes (at 32 bits a pixel), so that no image of ours has to hold a whole screen.
 // The tile of a tick is well below it and goes in one piece.
@@ -243,7 +247,7 @@ SharedPut SendShared(const x11::Target& target, x11::SharedImage* shared, const 
                clip.y, width, height, False);
   if (trap.Finish()) return SharedPut::kDone;
   // A foreign window that has gone explains the failure; anything else is the segment's.
-  if (!platform::WindowExists(target.window)) {
+  if (!x11::WindowExists(target.window)) {
     x11::ForgetForeignWindow(target.window);
     return SharedPut::kGone;
   }
@@ -368,7 +372,7 @@ void x11::NoteShmCompletion(const XEvent& event) {
 }
 
 // Only the segment of our own visual is lent: its image is what the server reads.
-platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
+platform::LentPixels x11::LendPixels(WindowHandle window, int x, int y, int width,
                                           int height) {
   if (!x11::DisplayIsOpen()) return {};
   x11::Images& images = x11::State().images;
@@ -396,7 +400,7 @@ platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int
                     shared->image->bytes_per_line, images.widened.fourth};
 }
 
-void platform::ShowLentPixels(WindowHandle window) {
+void x11::ShowLentPixels(WindowHandle window) {
   if (!x11::DisplayIsOpen()) return;
   x11::Images& images = x11::State().images;
   const x11::LentSegment lent = images.lent;
@@ -406,11 +410,11 @@ void platform::ShowLentPixels(WindowHandle window) {
   if (SendShared(lent.target, &images.shared, clip) == SharedPut::kFailed) {
     // The pixels are lost with the segment: the window is painted anew.
     GiveUpSharedMemory();
-    platform::InvalidateWindow(window);
+    x11::InvalidateWindow(window);
   }
 }
 
-void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
+void x11::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
   x11::Target target;
   Clip clip;
   if (!rows.first_row || rows.width <= 0 || rows.height <= 0 ||

@@ -11,6 +11,8 @@ namespace zendrel {
 
 namespace {
 
+using platform::WindowHandle;
+
 bool DescribeWindow(Window window, x11::Target& target) {
   if (!x11::DisplayIsOpen() || !window) return false;
   const x11::Connection& x = x11::State().x;
@@ -98,7 +100,7 @@ void x11::ForgetForeignWindow(Window window) {
 void x11::DiscardPaint(Window window) { State().paint.buffers.erase(window); }
 
 // Our own windows cannot vanish under us, so only a foreign one costs a round trip.
-void platform::BeginPaint(WindowHandle handle) {
+void x11::BeginPaint(WindowHandle handle) {
   const Window window = handle;
   x11::Target target;
   if (!x11::DisplayIsOpen() || x11::State().paint.buffers.count(window) ||
@@ -126,7 +128,7 @@ void platform::BeginPaint(WindowHandle handle) {
                                          target.height);
 }
 
-void platform::EndPaint(WindowHandle handle) {
+void x11::EndPaint(WindowHandle handle) {
   if (!x11::DisplayIsOpen()) return;
   auto& buffers = x11::State().paint.buffers;
   const auto buffer = buffers.find(handle);

@@ -22,6 +22,7 @@ namespace zendrel {
 namespace {
 
 using platform::TextFont;
+using platform::WindowHandle;
 
 // The old raster face has no outline font here; fontconfig's sans is its stand-in.
 const char* FamilyFor(const std::string& face) {
@@ -123,7 +124,7 @@ void x11::ForgetDrawable(Drawable drawable) {
   draws.erase(found);
 }
 
-void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
+void x11::DrawText(WindowHandle window, const TextFont& font, int x, int y,
                         std::string_view line) {
   x11::Target target;
   if (line.empty() || !x11::ResolveTarget(static_cast<Window>(window), target)) return;
@@ -145,7 +146,7 @@ void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
   }
 }
 
-int platform::TextWidth(const TextFont& font, std::string_view line) {
+int x11::TextWidth(const TextFont& font, std::string_view line) {
   XftFont* face = FontFor(font);
   if (!face || line.empty()) return 0;
   std::string& utf8 = x11::State().text.utf8;
@@ -156,7 +157,7 @@ int platform::TextWidth(const TextFont& font, std::string_view line) {
   return extents.xOff;
 }
 
-int platform::LineHeight(const TextFont& font) {
+int x11::LineHeight(const TextFont& font) {
   const XftFont* face = FontFor(font);
   return face ? face->ascent + face->descent : 0;
 }

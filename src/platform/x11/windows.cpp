@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using platform::Box;
 using platform::WindowHandle;
+using platform::WindowSetup;
 using platform::WindowStyle;
 
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
@@ -224,7 +226,7 @@ void x11::NoteForeignStacking(const XEvent& event) {
   grab.raise_at = std::max(platform::TickCount(), grab.raised_at + kRaiseGapMs);
 }
 
-WindowHandle platform::CreateWindow(const WindowSetup& request) {
+WindowHandle x11::CreateWindow(const WindowSetup& request) {
   if (!x11::DisplayIsOpen()) return 0;
   const x11::Connection& x = x11::State().x;
   const bool full_screen = request.style == WindowStyle::kFullScreen;
@@ -264,7 +266,7 @@ WindowHandle platform::CreateWindow(const WindowSetup& request) {
   return window;
 }
 
-void platform::DestroyWindow(WindowHandle handle) {
+void x11::DestroyWindow(WindowHandle handle) {
   if (!x11::DisplayIsOpen()) return;
   auto& windows = x11::State().windows;
   const auto found = windows.find(handle);
@@ -278,7 +280,7 @@ void platform::DestroyWindow(WindowHandle handle) {
   XFlush(x11::State().x.display);
 }
 
-void platform::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
+void x11::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
   x11::OwnWindow* own = x11::FindOwnWindow(handle);
   if (!own) return;
   const Window window = handle;
@@ -294,13 +296,13 @@ void platform::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
   XFlush(x11::State().x.display);
 }
 
-void platform::SetWindowCaption(WindowHandle handle, const std::string& caption) {
+void x11::SetWindowCaption(WindowHandle handle, const std::string& caption) {
   if (!x11::FindOwnWindow(handle)) return;
   SetCaption(handle, caption);
   XFlush(x11::State().x.display);
 }
 
-void platform::SetWindowVisible(WindowHandle handle, bool visible) {
+void x11::SetWindowVisible(WindowHandle handle, bool visible) {
   x11::OwnWindow* own = x11::FindOwnWindow(handle);
   if (!own) return;
   Display* display = x11::State().x.display;
@@ -347,12 +349,12 @@ void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   }
 }
 
-void platform::InvalidateWindow(WindowHandle window) {
-  if (window) x11::QueuePaint(static_cast<Window>(window));
+void x11::InvalidateWindow(WindowHandle window) {
+  if (window) platform::QueuePaint(static_cast<Window>(window));
 }
 
 // Nothing of the server's reaches a form but through the application's loop, which holds
 // back the input and close requests of the windows under a modal form.
-void platform::SetWindowEnabled(WindowHandle, bool) {}
+void x11::SetWindowEnabled(WindowHandle, bool) {}
 
 }  // namespace zendrel

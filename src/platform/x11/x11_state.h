@@ -3,7 +3,6 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-#include <signal.h>
 
 #include <cstdint>
 #include <map>
@@ -122,8 +121,6 @@ void ForgetDrawable(Drawable drawable);
 bool IsWatchedWindow(Window window);
 bool TranslateWatchedEvent(const XEvent& event, platform::Message& message);
 
-// Queues a WM_PAINT unless one is already waiting for the window.
-void QueuePaint(Window window);
 // What the loop does between messages for the windows: grabs that another client held,
 // a full-screen window that another one covered. The moment of the next such chore, or 0.
 std::uint64_t DoWindowChores(std::uint64_t now);
@@ -132,27 +129,8 @@ std::uint64_t DoWindowChores(std::uint64_t now);
 void NoteForeignStacking(const XEvent& event);
 // The server has finished reading a shared-memory put.
 void NoteShmCompletion(const XEvent& event);
-// Makes what posting needs, before a thread that posts begins.
-void PrepareToPost();
-// Wakes the loop's wait; safe in a signal handler.
-void WakeLoop();
-// True once for a request to end from outside that has come.
-bool TakeEndRequest();
-// Registers what keeps the program's own exit and an abrupt end apart; before anything
-// can end the program abruptly.
-void PrepareAbruptEnd();
-// Runs the action of SetAbruptEndAction and ends the process at once with the code,
-// from any thread. Only the first abrupt end goes on; a later one waits for it, and one
-// that comes after the program's own exit has begun returns.
-void EndAbruptly(int exit_code);
-// The signals that ask us to end, for a wait that lets them in only while it waits.
-sigset_t EndSignals();
-// Takes a message that the sequencer posted to itself; false for any other.
-bool HandleSequencerMessage(const platform::Message& message);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
-// Drops every message that waits, as the display closes.
-void DropAllMessages();
 
 // Black windows over the monitors other than the system's screen while a full-screen
 // window of ours shows; their input is that window's.
@@ -171,6 +149,43 @@ void NoteScreenChange(XEvent& event);
 
 // Applies the cursor counter's current state to a window of ours.
 void ApplyCursor(Window window);
+
+// ---- The display calls, as the driver's table holds them ----
+
+bool OpenDisplay(std::string& reason);
+void CloseDisplay();
+platform::ScreenSize GetScreenSize();
+int GetColorDepth();
+platform::WindowHandle CreateWindow(const platform::WindowSetup& setup);
+void DestroyWindow(platform::WindowHandle window);
+void SetWindowBounds(platform::WindowHandle window, const platform::Box& bounds);
+void SetWindowCaption(platform::WindowHandle window, const std::string& caption);
+void SetWindowVisible(platform::WindowHandle window, bool visible);
+void InvalidateWindow(platform::WindowHandle window);
+void SetWindowEnabled(platform::WindowHandle window, bool enabled);
+void BeginPaint(platform::WindowHandle window);
+void EndPaint(platform::WindowHandle window);
+void DrawBitmap(platform::WindowHandle window, int x, int y, const platform::PixelRows& rows);
+platform::LentPixels LendPixels(platform::WindowHandle window, int x, int y, int width,
+                                int height);
+void ShowLentPixels(platform::WindowHandle window);
+void DrawText(platform::WindowHandle window, const platform::TextFont& font, int x, int y,
+              std::string_view line);
+int TextWidth(const platform::TextFont& font, std::string_view line);
+int LineHeight(const platform::TextFont& font);
+platform::WindowHandle ScreenRootWindow();
+bool WatchForeignWindow(platform::WindowHandle window);
+bool WindowExists(platform::WindowHandle window);
+bool IsWindowVisible(platform::WindowHandle window);
+bool GetWindowRect(platform::WindowHandle window, platform::Box& box);
+// The counter has changed between shown and hidden.
+void ApplyCursorCounter(int counter);
+platform::Point GetCursorPos();
+// The loop's steps (DisplayDriver's hooks).
+void ReadArrivedEvents();
+int PrepareWait();
+void FinishWait(bool readable);
+std::uint64_t DoChores(std::uint64_t now);
 
 // Our strings are Latin-1; Xft and _NET_WM_NAME want UTF-8.
 void Latin1ToUtf8(std::string_view latin1, std::string& utf8);

@@ -1,4 +1,4 @@
-#include "platform/x11/private_folder.h"
+#include "platform/linux/private_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 namespace zendrel {
 
-bool x11::IsPrivateFolder(const std::string& path) {
+bool linux_os::IsPrivateFolder(const std::string& path) {
   // A trailing "/" would make lstat follow a link.
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -18,13 +18,13 @@ bool x11::IsPrivateFolder(const std::string& path) {
          status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
 }
 
-std::string x11::RuntimeFolder() {
+std::string linux_os::RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr || runtime[0] != '/' || !IsPrivateFolder(runtime)) return {};
   return runtime;
 }
 
-std::string x11::PerUserFolderIn(const std::string& base) {
+std::string linux_os::PerUserFolderIn(const std::string& base) {
   const std::string folder = base + "/zendrel-saver-" + std::to_string(geteuid());
   if (mkdir(folder.c_str(), 0700) == 0) {
     // Ours since this moment; the umask may have taken bits that it needs.
@@ -35,7 +35,7 @@ std::string x11::PerUserFolderIn(const std::string& base) {
   return IsPrivateFolder(folder) ? folder + "/" : std::string();
 }
 
-int x11::OpenLockFile(const std::string& name) {
+int linux_os::OpenLockFile(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return -1;
   // Another user's folder, or one that others may write to, could hold the lock for us.
   const std::string runtime = RuntimeFolder();

@@ -7,7 +7,7 @@
 // and the saver stays locked. It reads the password on its standard input up to its end
 // and writes records on its standard output: a kind, a text, a NUL. The last one is the
 // verdict: its kind, the PasswordVerdict's digit, then why a kError came.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 // The check process's name (argv[0]), which the program itself never has.
 inline constexpr std::string_view kPasswordCheckName = "zendrel-saver-password-check";
@@ -19,4 +19,4 @@ inline constexpr char kRecordVerdict = 'v';
 // Checks the password on standard input through PAM; the exit code.
 int RunPasswordCheck();
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

@@ -1,4 +1,4 @@
-#include "platform/x11/pam_check.h"
+#include "platform/linux/pam_check.h"
 
 #include <security/pam_appl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/x11/text_file.h"
+#include "platform/linux/text_file.h"
 
 namespace zendrel {
 
@@ -53,7 +53,7 @@ bool Report(char kind, const std::string& text) {
   std::string record(1, kind);
   record += text;
   record += '\0';
-  return x11::WriteAll(STDOUT_FILENO, record);
+  return linux_os::WriteAll(STDOUT_FILENO, record);
 }
 
 bool Asks(int style) { return style == PAM_PROMPT_ECHO_OFF || style == PAM_PROMPT_ECHO_ON; }
@@ -96,10 +96,10 @@ int Converse(int count, const pam_message** messages, pam_response** responses, 
         FreeAnswers(answers, count);
         return PAM_CONV_ERR;
       case PAM_TEXT_INFO:
-        Report(x11::kRecordInfo, text);
+        Report(linux_os::kRecordInfo, text);
         break;
       case PAM_ERROR_MSG:
-        Report(x11::kRecordError, text);
+        Report(linux_os::kRecordError, text);
         break;
       default:
         break;
@@ -166,7 +166,7 @@ Outcome Check(const Password& password) {
 
 }  // namespace
 
-int x11::RunPasswordCheck() {
+int linux_os::RunPasswordCheck() {
   Password password;
   const Outcome outcome = password.Read(STDIN_FILENO)
                               ? Check(password)

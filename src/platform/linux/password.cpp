@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "platform/x11/profile.h"
+#include "platform/linux/profile.h"
 
 namespace zendrel {
 
@@ -33,7 +33,7 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 
 PasswordSetting platform::ReadPasswordSetting() {
   bool section_found = false;
-  const std::optional<std::string> value = x11::ReadProfileValue(
+  const std::optional<std::string> value = linux_os::ReadProfileValue(
       "control.ini", "Control Panel\\Desktop", "ScreenSaveUsePassword", section_found);
   if (!section_found) return PasswordSetting::kNoKey;
   const std::optional<std::int32_t> number = value ? ParseInt32(*value) : std::nullopt;

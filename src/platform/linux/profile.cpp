@@ -1,4 +1,4 @@
-#include "platform/x11/profile.h"
+#include "platform/linux/profile.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/x11/ini_file.h"
-#include "platform/x11/text_file.h"
+#include "platform/linux/ini_file.h"
+#include "platform/linux/text_file.h"
 
 namespace zendrel {
 
@@ -41,7 +41,7 @@ bool MakeFolder(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> x11::ReadProfileValue(const std::string& file,
+std::optional<std::string> linux_os::ReadProfileValue(const std::string& file,
                                                  const std::string& section,
                                                  const std::string& key, bool& section_found) {
   section_found = false;
@@ -55,7 +55,7 @@ std::optional<std::string> x11::ReadProfileValue(const std::string& file,
 std::string platform::GetProfileString(const std::string& file, const std::string& section,
                                        const std::string& key, const std::string& default_value) {
   bool section_found = false;
-  return x11::ReadProfileValue(file, section, key, section_found).value_or(default_value);
+  return linux_os::ReadProfileValue(file, section, key, section_found).value_or(default_value);
 }
 
 bool platform::WriteProfileString(const std::string& file, const std::string& section,
@@ -64,8 +64,8 @@ bool platform::WriteProfileString(const std::string& file, const std::string& se
   if (path.empty()) return false;
   const std::string config = ConfigFolder();
   if (!MakeFolder(config) || !MakeFolder(config + kOwnFolder)) return false;
-  return x11::EditFile(path, [&](std::string_view text) {
-    return x11::SetIniValue(text, section, key, value);
+  return linux_os::EditFile(path, [&](std::string_view text) {
+    return linux_os::SetIniValue(text, section, key, value);
   });
 }
 

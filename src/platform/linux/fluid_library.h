@@ -6,7 +6,7 @@
 
 // FluidSynth, loaded when music is first wanted: a saver whose music stays off never maps
 // it and the many libraries it brings.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 #define ZENDREL_FLUID_FUNCTIONS(X)                                              \
   X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)       \
@@ -28,4 +28,4 @@ struct FluidLibrary {
 // it cannot be loaded.
 const FluidLibrary* LoadFluidLibrary(std::string& error);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

@@ -4,7 +4,7 @@
 
 // Folders that only the user can write to. Files of ours (the locks, the music file) go
 // only there, so that nobody else can hold them or plant one under our name.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 // True when path is a folder itself (not a link to one) owned by the effective user,
 // with mode exactly 0700.
@@ -22,4 +22,4 @@ std::string PerUserFolderIn(const std::string& base);
 // none to be had.
 int OpenLockFile(const std::string& name);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

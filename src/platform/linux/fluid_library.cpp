@@ -1,8 +1,8 @@
-#include "platform/x11/fluid_library.h"
+#include "platform/linux/fluid_library.h"
 
 #include <dlfcn.h>
 
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 namespace {
 
@@ -46,4 +46,4 @@ const FluidLibrary* LoadFluidLibrary(std::string& error) {
   return &library;
 }
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

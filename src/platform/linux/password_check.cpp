@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/x11/pam_check.h"
-#include "platform/x11/text_file.h"
-#include "platform/x11/x11_state.h"
+#include "platform/linux/pam_check.h"
+#include "platform/linux/text_file.h"
+#include "platform/linux/linux_os.h"
 
 extern char** environ;
 
@@ -122,7 +122,7 @@ pid_t StartProcess(Checks& checks, int input, int output) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  std::string name(x11::kPasswordCheckName);
+  std::string name(linux_os::kPasswordCheckName);
   char* arguments[] = {name.data(), nullptr};
   pid_t process = 0;
   int spawned = ECANCELED;
@@ -160,14 +160,14 @@ int Reap(Checks& checks, pid_t process) {
 void TakeRecord(Checks& checks, std::uint32_t number, platform::WindowHandle notify,
                 const std::string& record, std::optional<Outcome>& verdict) {
   if (record.empty()) return;
-  if (record[0] == x11::kRecordVerdict && record.size() >= 2) {
+  if (record[0] == linux_os::kRecordVerdict && record.size() >= 2) {
     const int value = record[1] - '0';
     if (value >= 0 && value <= static_cast<int>(PasswordVerdict::kError)) {
       verdict = Outcome{static_cast<PasswordVerdict>(value), record.substr(2)};
     }
     return;
   }
-  if (record[0] != x11::kRecordInfo && record[0] != x11::kRecordError) return;
+  if (record[0] != linux_os::kRecordInfo && record[0] != linux_os::kRecordError) return;
   {
     std::lock_guard<std::mutex> hold(checks.lock);
     if (number != checks.last || checks.messages.size() >= kMaxMessages) return;
@@ -205,7 +205,7 @@ Outcome CheckApart(Checks& checks, std::uint32_t number, platform::WindowHandle 
     return CannotStart(spawn_error);
   }
   // Whether or not it takes all of it, the process tells what came of it.
-  x11::WriteAll(to_check[1], secret->bytes());
+  linux_os::WriteAll(to_check[1], secret->bytes());
   secret.reset();
   close(to_check[1]);
 
@@ -267,7 +267,7 @@ std::string platform::PasswordUserName() {
 std::uint32_t platform::StartPasswordCheck(const char* secret, std::size_t size,
                                            WindowHandle notify) {
   if (size > kMaxPasswordSize) throw std::length_error("The password is too long to check");
-  x11::PrepareToPost();
+  linux_os::PrepareToPost();
   Checks& checks = TheChecks();
   auto copy = std::make_unique<Secret>(secret, size);
   std::lock_guard<std::mutex> hold(checks.lock);

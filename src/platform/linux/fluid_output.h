@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/x11/fluid_library.h"
+#include "platform/linux/fluid_library.h"
 
 // What the sequencer and its check before an open share of FluidSynth: the library with
 // its errors kept for our texts, the sound font, the settings and the sound output.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 // An MCI error with the text that goes with it; error 0 is success.
 struct MciFailure {
@@ -44,4 +44,4 @@ FluidPtr<fluid_audio_driver_t> MakeDriver(fluid_settings_t* settings, fluid_synt
 // sound font that can be read, and a sound output that can be made, kept no longer.
 MciFailure CheckPlayable(const std::string& element);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

@@ -12,7 +12,7 @@
 //
 // Of several sections of one name only the first counts, and in it the first entry of
 // the key; the reader and the writer agree on that, so a write changes what is read.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 struct IniLine {
   enum class Kind {
@@ -43,4 +43,4 @@ std::optional<std::string> ReadIniValue(std::string_view text, std::string_view 
 std::optional<std::string> SetIniValue(std::string_view text, std::string_view section,
                                        std::string_view key, std::string_view value);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

@@ -1,4 +1,4 @@
-#include "platform/x11/sound_check.h"
+#include "platform/linux/sound_check.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/x11/text_file.h"
-#include "platform/x11/x11_state.h"
+#include "platform/linux/text_file.h"
+#include "platform/linux/linux_os.h"
 
 extern char** environ;
 
@@ -34,7 +34,7 @@ constexpr std::string_view kCheckName = "zendrel-saver-sound-check";
 // answer) would hold the show: an answer later than this counts as no output.
 constexpr int kAnswerLimitMs = 2000;
 
-x11::MciFailure NotChecked() {
+linux_os::MciFailure NotChecked() {
   return {platform::MCIERR_NO_AUDIO_OUTPUT, "The sound output could not be checked"};
 }
 
@@ -43,7 +43,7 @@ x11::MciFailure NotChecked() {
 // signals are let in only inside the wait, so that one cannot slip in just before it.
 bool ReadAnswer(int fd, std::string& reply) {
   const std::uint64_t deadline = platform::TickCount() + kAnswerLimitMs;
-  const sigset_t end_signals = x11::EndSignals();
+  const sigset_t end_signals = linux_os::EndSignals();
   sigset_t open_mask;
   pthread_sigmask(SIG_BLOCK, &end_signals, &open_mask);
   bool whole = false;
@@ -71,19 +71,19 @@ bool ReadAnswer(int fd, std::string& reply) {
 
 }  // namespace
 
-void x11::AnswerSoundCheckIfAsked(int argc, char** argv) {
+void linux_os::AnswerSoundCheckIfAsked(int argc, char** argv) {
   const char* answer = std::getenv(kAnswerVariable);
   if (!answer || argc != 2 || argv[0] != kCheckName) return;
   const int fd = std::atoi(answer);
   // A sound server that the output starts must not keep the answer's pipe open.
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-  const x11::MciFailure outcome = x11::CheckPlayable(argv[1]);
+  const linux_os::MciFailure outcome = linux_os::CheckPlayable(argv[1]);
   // Without the exit handlers of the program or of the sound libraries: nothing made here
   // needs putting away.
-  _exit(x11::WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
+  _exit(linux_os::WriteAll(fd, std::to_string(outcome.error) + "\n" + outcome.detail) ? 0 : 1);
 }
 
-x11::MciFailure x11::CheckPlayableApart(const std::string& element) {
+linux_os::MciFailure linux_os::CheckPlayableApart(const std::string& element) {
   int answer[2];
   if (pipe2(answer, O_CLOEXEC) != 0) return NotChecked();
   std::vector<std::string> variables;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/x11/x11_state.h"
+#include "platform/linux/linux_os.h"
 
 // The end that does not wait for the GUI thread to put things away: it may run on
 // another thread while the GUI thread is held anywhere, so only one end may ever start,
@@ -30,12 +30,12 @@ void NoteExit() {
 
 void platform::SetAbruptEndAction(void (*action)()) { g_action.store(action); }
 
-void x11::PrepareAbruptEnd() {
+void linux_os::PrepareAbruptEnd() {
   static const bool registered = std::atexit(NoteExit) == 0;
   static_cast<void>(registered);
 }
 
-void x11::EndAbruptly(int exit_code) {
+void linux_os::EndAbruptly(int exit_code) {
   int stage = kRunning;
   if (!g_stage.compare_exchange_strong(stage, kEndingAbruptly)) {
     if (stage == kExiting) return;

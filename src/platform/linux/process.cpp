@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
-#include "platform/x11/pam_check.h"
-#include "platform/x11/private_folder.h"
-#include "platform/x11/sound_check.h"
+#include "platform/linux/pam_check.h"
+#include "platform/linux/private_folder.h"
+#include "platform/linux/sound_check.h"
 
 namespace zendrel {
 
@@ -61,7 +62,7 @@ std::vector<WrittenFile> g_written;
 
 InstanceLock platform::AcquireInstanceLock(const std::string& name) {
   if (HeldLockNamed(name) != g_held_locks.end()) return InstanceLock::kAcquired;
-  const int file = x11::OpenLockFile(name);
+  const int file = linux_os::OpenLockFile(name);
   if (file < 0) return InstanceLock::kUnavailable;
   if (flock(file, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
@@ -79,16 +80,22 @@ void platform::ReleaseInstanceLock(const std::string& name) {
   g_held_locks.erase(held);
 }
 
+// The display system is the platform's choice, made before the program reads its switch.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  NameDisplayDriver(TakeBackendArguments(arguments));
+  return arguments;
 }
 
 bool platform::AnswersHelpAndVersion() { return true; }
 
+// XScreenSaver runs its display modes in a window it names.
+bool platform::HostsInDaemonWindows() { return true; }
+
 std::optional<int> platform::RunHelperProcess(int argc, char** argv) {
-  x11::AnswerSoundCheckIfAsked(argc, argv);
-  if (argc != 1 || argv[0] != x11::kPasswordCheckName) return std::nullopt;
-  return x11::RunPasswordCheck();
+  linux_os::AnswerSoundCheckIfAsked(argc, argv);
+  if (argc != 1 || argv[0] != linux_os::kPasswordCheckName) return std::nullopt;
+  return linux_os::RunPasswordCheck();
 }
 
 // The name it was started by, as Windows gives it: a link's name, not its target's.
@@ -97,9 +104,9 @@ std::string platform::ExecutableName() { return program_invocation_short_name; }
 std::string platform::TempPath() {
   // $TMPDIR is the user's own choice; the fallbacks must be folders that only we can use.
   if (const char* tmpdir = AbsolutePathIn("TMPDIR")) return WithSlash(tmpdir);
-  const std::string runtime = x11::RuntimeFolder();
+  const std::string runtime = linux_os::RuntimeFolder();
   if (!runtime.empty()) return WithSlash(runtime);
-  return x11::PerUserFolderIn("/tmp");
+  return linux_os::PerUserFolderIn("/tmp");
 }
 
 std::string platform::WriteWholeFile(const std::string& path, const void* bytes,

@@ -1,4 +1,4 @@
-#include "platform/x11/ini_file.h"
+#include "platform/linux/ini_file.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,7 +7,7 @@ namespace zendrel {
 
 namespace {
 
-using x11::IniLine;
+using linux_os::IniLine;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -92,7 +92,7 @@ std::string_view Terminator(std::string_view text, std::string_view ending) {
 
 }  // namespace
 
-std::vector<IniLine> x11::SplitIniLines(std::string_view text) {
+std::vector<IniLine> linux_os::SplitIniLines(std::string_view text) {
   std::vector<IniLine> lines;
   // A leading UTF-8 byte-order mark belongs to no line, so that a write keeps it.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -107,7 +107,7 @@ std::vector<IniLine> x11::SplitIniLines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::string> x11::ReadIniValue(std::string_view text, std::string_view section,
+std::optional<std::string> linux_os::ReadIniValue(std::string_view text, std::string_view section,
                                              std::string_view key, bool& section_found) {
   const std::vector<IniLine> lines = SplitIniLines(text);
   const Place place = Locate(lines, section, key);
@@ -121,7 +121,7 @@ std::optional<std::string> x11::ReadIniValue(std::string_view text, std::string_
   return std::string(value);
 }
 
-std::optional<std::string> x11::SetIniValue(std::string_view text, std::string_view section,
+std::optional<std::string> linux_os::SetIniValue(std::string_view text, std::string_view section,
                                             std::string_view key, std::string_view value) {
   if (!Storable(section, key, value)) return std::nullopt;
   const std::vector<IniLine> lines = SplitIniLines(text);

@@ -15,10 +15,10 @@
 
 #include "platform/mci_notify.h"
 #include "platform/platform.h"
-#include "platform/x11/fluid_output.h"
-#include "platform/x11/private_folder.h"
-#include "platform/x11/sound_check.h"
-#include "platform/x11/x11_state.h"
+#include "platform/linux/fluid_output.h"
+#include "platform/linux/private_folder.h"
+#include "platform/linux/sound_check.h"
+#include "platform/linux/linux_os.h"
 
 namespace zendrel {
 
@@ -31,17 +31,17 @@ constexpr std::uint32_t kPlayEnded = 0x8000 + 0x3B9;
 
 std::map<std::uint32_t, std::string> g_error_details;  // the latest of each code
 
-std::uint32_t Keep(x11::MciFailure failure) {
+std::uint32_t Keep(linux_os::MciFailure failure) {
   if (failure.error != 0) g_error_details[failure.error] = std::move(failure.detail);
   return failure.error;
 }
 
 std::uint32_t Fail(std::uint32_t error, std::string detail) {
-  return Keep(x11::Failure(error, std::move(detail)));
+  return Keep(linux_os::Failure(error, std::move(detail)));
 }
 
 template <class T>
-using Fluid = x11::FluidPtr<T>;
+using Fluid = linux_os::FluidPtr<T>;
 
 // The synthesiser and its sound output; made at the first play, so that a saver whose
 // music stays off holds no sound font and keeps no sound device busy.
@@ -70,7 +70,7 @@ class MidiPort {
   // False while another device holds it. Where no lock can be had, every device plays.
   bool Take() {
     if (held_) return true;
-    if (lock_ < 0) lock_ = x11::OpenLockFile(kLockName);
+    if (lock_ < 0) lock_ = linux_os::OpenLockFile(kLockName);
     if (lock_ < 0) return true;
     if (flock(lock_, LOCK_EX | LOCK_NB) == 0) {
       held_ = true;
@@ -114,7 +114,7 @@ Device* Find(MciDevice device) {
 int OnTick(void* data, int tick) {
   auto* device = static_cast<Device*>(data);
   fluid_player_t* player = device->engine->player.get();
-  if (tick >= x11::Fluid().fluid_player_get_total_ticks(player) && !device->end_posted.exchange(true)) {
+  if (tick >= linux_os::Fluid().fluid_player_get_total_ticks(player) && !device->end_posted.exchange(true)) {
     platform::PostMessage(platform::Message{0, kPlayEnded, 0, static_cast<std::intptr_t>(device->id)});
   }
   return FLUID_OK;
@@ -123,10 +123,10 @@ int OnTick(void* data, int tick) {
 std::uint32_t StartEngine(Device& device) {
   if (device.engine) return 0;
   std::string unloaded;
-  if (!x11::OpenFluid(unloaded)) return Keep({platform::MCIERR_NO_AUDIO_OUTPUT, unloaded});
-  const x11::FluidLibrary& fluid = x11::Fluid();
+  if (!linux_os::OpenFluid(unloaded)) return Keep({platform::MCIERR_NO_AUDIO_OUTPUT, unloaded});
+  const linux_os::FluidLibrary& fluid = linux_os::Fluid();
   auto engine = std::make_unique<Engine>();
-  engine->settings = x11::MakeSettings();
+  engine->settings = linux_os::MakeSettings();
   if (!engine->settings) return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "FluidSynth could not start");
   engine->synth.reset(fluid.new_fluid_synth(engine->settings.get()));
   if (!engine->synth) return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "FluidSynth could not start");
@@ -140,7 +140,7 @@ std::uint32_t StartEngine(Device& device) {
   }
   fluid.fluid_player_set_tick_callback(engine->player.get(), OnTick, &device);
   std::string tried;
-  engine->driver = x11::MakeDriver(engine->settings.get(), engine->synth.get(), tried);
+  engine->driver = linux_os::MakeDriver(engine->settings.get(), engine->synth.get(), tried);
   if (!engine->driver) {
     return Fail(platform::MCIERR_NO_AUDIO_OUTPUT, "No audio output could be made (tried " + tried + ")");
   }
@@ -150,13 +150,13 @@ std::uint32_t StartEngine(Device& device) {
 
 void Silence(Device& device) {
   if (!device.engine) return;
-  x11::Fluid().fluid_player_stop(device.engine->player.get());
-  x11::Fluid().fluid_synth_all_notes_off(device.engine->synth.get(), -1);
+  linux_os::Fluid().fluid_player_stop(device.engine->player.get());
+  linux_os::Fluid().fluid_synth_all_notes_off(device.engine->synth.get(), -1);
 }
 
 }  // namespace
 
-bool x11::HandleSequencerMessage(const platform::Message& message) {
+bool linux_os::HandleSequencerMessage(const platform::Message& message) {
   if (message.message != kPlayEnded) return false;
   Device* device = Find(static_cast<MciDevice>(message.lparam));
   if (device && device->playing) {
@@ -170,13 +170,13 @@ bool x11::HandleSequencerMessage(const platform::Message& message) {
 
 std::uint32_t platform::MciOpen(const std::string& element, WindowHandle window, bool notify,
                                 MciDevice& device) {
-  x11::PrepareToPost();
+  linux_os::PrepareToPost();
   std::ifstream file(element, std::ios::binary);
   if (!file) return Fail(MCIERR_FILE_NOT_FOUND, "The music file " + element + " cannot be read");
   auto opened = std::make_unique<Device>();
   opened->piece.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (const std::uint32_t error = Keep(x11::CheckPlayableApart(element))) return error;
-  opened->sound_font = x11::SoundFontPath();
+  if (const std::uint32_t error = Keep(linux_os::CheckPlayableApart(element))) return error;
+  opened->sound_font = linux_os::SoundFontPath();
   opened->id = g_next_device++;
   device = opened->id;
   g_devices.emplace(device, std::move(opened));
@@ -213,7 +213,7 @@ std::uint32_t platform::MciSeekToStart(MciDevice device) {
     found->playing = false;
     g_notifications.Interrupted(device);
   }
-  if (found->engine) x11::Fluid().fluid_player_seek(found->engine->player.get(), 0);
+  if (found->engine) linux_os::Fluid().fluid_player_seek(found->engine->player.get(), 0);
   found->at_end = false;
   return 0;
 }
@@ -229,7 +229,7 @@ std::uint32_t platform::MciPlay(MciDevice device, WindowHandle window, bool noti
   // At the end there is nothing left to play until a seek.
   if (!found->at_end) {
     found->end_posted = false;
-    if (x11::Fluid().fluid_player_play(found->engine->player.get()) != FLUID_OK) {
+    if (linux_os::Fluid().fluid_player_play(found->engine->player.get()) != FLUID_OK) {
       found->port.Release();
       return Fail(MCIERR_INVALID_FILE, "FluidSynth could not play the piece");
     }

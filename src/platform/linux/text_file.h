@@ -7,7 +7,7 @@
 
 // Whole text files of the user's: read at once, and changed only by replacing them
 // whole, so that nobody ever sees half of a new version.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 // The file's bytes; nothing when it is missing or cannot be read.
 std::optional<std::string> ReadFileText(const std::string& path);
@@ -26,4 +26,4 @@ bool EditFile(const std::string& path, const TextEdit& edit);
 // write failed.
 bool WriteAll(int file, std::string_view bytes);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

@@ -6,7 +6,7 @@
 // The settings file that Windows calls "control.ini" lives at
 // $XDG_CONFIG_HOME/zendrel-saver/control.ini ($HOME/.config where XDG_CONFIG_HOME is not
 // an absolute path). Every reader of it goes through here.
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 // The value of the key in the section of the file named as Windows names it; nothing
 // when the file, the section or the key is missing, or the name is not that file's.
@@ -14,4 +14,4 @@ namespace zendrel::x11 {
 std::optional<std::string> ReadProfileValue(const std::string& file, const std::string& section,
                                             const std::string& key, bool& section_found);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

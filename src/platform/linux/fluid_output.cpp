@@ -1,4 +1,4 @@
-#include "platform/x11/fluid_output.h"
+#include "platform/linux/fluid_output.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 namespace {
 
@@ -163,4 +163,4 @@ MciFailure CheckPlayable(const std::string& element) {
   return ProbeAudioOutput();
 }
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os

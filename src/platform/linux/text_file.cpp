@@ -1,4 +1,4 @@
-#include "platform/x11/text_file.h"
+#include "platform/linux/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,7 +98,7 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
 
 // The file's new bytes and the old one's mode and owner, safely on the disk.
 bool Fill(int file, const std::string& text, const OldFile& old) {
-  if (!x11::WriteAll(file, text) || fsync(file) != 0) return false;
+  if (!linux_os::WriteAll(file, text) || fsync(file) != 0) return false;
   struct stat status {};
   if (fstat(file, &status) != 0) return false;
   // The owner before the mode: a change of owner clears set-id bits.
@@ -119,7 +119,7 @@ void SyncFolderOf(const std::string& target) {
 
 }  // namespace
 
-bool x11::WriteAll(int file, std::string_view bytes) {
+bool linux_os::WriteAll(int file, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = write(file, bytes.data(), bytes.size());
     if (count < 0) {
@@ -131,7 +131,7 @@ bool x11::WriteAll(int file, std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> x11::ReadFileText(const std::string& path) {
+std::optional<std::string> linux_os::ReadFileText(const std::string& path) {
   if (!NotThereOrRegular(path)) return std::nullopt;
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (file < 0) return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<std::string> x11::ReadFileText(const std::string& path) {
   return text;
 }
 
-bool x11::EditFile(const std::string& path, const TextEdit& edit) {
+bool linux_os::EditFile(const std::string& path, const TextEdit& edit) {
   std::string target;
   OldFile old;
   if (!ResolveTarget(path, target) || !ReadOldFile(target, old)) return false;

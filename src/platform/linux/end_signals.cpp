@@ -7,7 +7,7 @@
 #include <csignal>
 
 #include "platform/platform.h"
-#include "platform/x11/x11_state.h"
+#include "platform/linux/linux_os.h"
 
 // A signal that asks us to end does nothing in its handler but note it and wake the
 // loop: the forms, the music and the files are the GUI thread's to put away. That thread
@@ -29,7 +29,7 @@ sem_t g_end_signalled;
 
 void OnEndSignal(int) {
   g_end_requested = 1;
-  x11::WakeLoop();
+  linux_os::WakeLoop();
   sem_post(&g_end_signalled);
 }
 
@@ -46,7 +46,7 @@ void* BoundTheEnd(void*) {
   deadline.tv_nsec %= 1000000000;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
-  x11::EndAbruptly(0);
+  linux_os::EndAbruptly(0);
   return nullptr;
 }
 
@@ -57,7 +57,7 @@ void StartBoundingTheEnd() {
   if (started) return;
   started = true;
   if (sem_init(&g_end_signalled, 0, 0) != 0) return;
-  x11::PrepareAbruptEnd();
+  linux_os::PrepareAbruptEnd();
   sigset_t ends, before;
   sigemptyset(&ends);
   sigaddset(&ends, SIGTERM);
@@ -85,7 +85,7 @@ void Watch(int signal_number, bool keep_ignored) {
 }  // namespace
 
 void platform::WatchEndRequests() {
-  x11::PrepareToPost();
+  linux_os::PrepareToPost();
   StartBoundingTheEnd();
   Watch(SIGTERM, false);
   // A script's background job starts with SIGINT ignored; kill -INT still means end.
@@ -95,13 +95,13 @@ void platform::WatchEndRequests() {
 
 bool platform::EndRequested() { return g_end_requested != 0; }
 
-bool x11::TakeEndRequest() {
+bool linux_os::TakeEndRequest() {
   if (g_end_requested == 0 || g_end_delivered) return false;
   g_end_delivered = true;
   return true;
 }
 
-sigset_t x11::EndSignals() {
+sigset_t linux_os::EndSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal_number);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/x11/fluid_output.h"
+#include "platform/linux/fluid_output.h"
 
-namespace zendrel::x11 {
+namespace zendrel::linux_os {
 
 // CheckPlayable in a short-lived process of this program, so that the check maps FluidSynth
 // there and not here, where the music may never play. That process is the program started
@@ -15,4 +15,4 @@ MciFailure CheckPlayableApart(const std::string& element);
 // the program or of the sound libraries. Otherwise returns at once.
 void AnswerSoundCheckIfAsked(int argc, char** argv);
 
-}  // namespace zendrel::x11
+}  // namespace zendrel::linux_os
