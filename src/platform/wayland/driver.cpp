@@ -1,18 +1,16 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/display_driver.h"
+#include "platform/linux/linux_os.h"
 #include "platform/wayland/driver.h"
 #include "platform/wayland/wayland_state.h"
-
-namespace zendrel::linux_os {
-void EndAbruptly(int exit_code);
-}
 
 namespace zendrel::wayland {
 
@@ -69,30 +67,35 @@ bool DrawsInForeignWindows(std::string& reason) {
 
 platform::WindowHandle NoWindow() { return 0; }
 bool NoForeignWindow(platform::WindowHandle) { return false; }
-bool NoForeignRect(platform::WindowHandle, platform::Box&) { return false; }
+
+bool Connected() { return g_backend && !g_backend->lost; }
 
 // Events that a round trip of ours read are in the queue already.
 void ReadArrivedEvents() {
-  if (!g_backend) return;
+  if (!Connected()) return;
   if (wl_display_dispatch_pending(g_backend->display.get()) < 0) ConnectionLost();
 }
 
 int PrepareWait() {
-  if (!g_backend) return -1;
+  if (!Connected()) return -1;
   wl_display* display = g_backend->display.get();
   while (wl_display_prepare_read(display) != 0) {
-    if (wl_display_dispatch_pending(display) < 0) ConnectionLost();
+    if (wl_display_dispatch_pending(display) < 0) {
+      ConnectionLost();
+      return -1;
+    }
   }
   // A full socket sends the rest on the next round; anything else is a broken connection.
   if (wl_display_flush(display) < 0 && errno != EAGAIN) {
     wl_display_cancel_read(display);
     ConnectionLost();
+    return -1;
   }
   return wl_display_get_fd(display);
 }
 
 void FinishWait(bool readable) {
-  if (!g_backend) return;
+  if (!Connected()) return;
   wl_display* display = g_backend->display.get();
   if (!readable) {
     wl_display_cancel_read(display);
@@ -106,7 +109,11 @@ void FinishWait(bool readable) {
 bool DisplayIsOpen() { return g_backend != nullptr; }
 Backend& State() { return *g_backend; }
 
+// The program's own exit may have begun, and then the end returns: nothing is asked of
+// the connection after that.
 void ConnectionLost() {
+  if (g_backend->lost) return;
+  g_backend->lost = true;
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
                ConnectionError(g_backend->display.get(), g_backend->name.c_str()).c_str());
   linux_os::EndAbruptly(1);

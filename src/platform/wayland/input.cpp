@@ -228,10 +228,11 @@ void OnFrame(void*, wl_pointer*) {}
 void OnAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void OnAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void OnAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void OnAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}  // from version 8
 
-const wl_pointer_listener kPointerListener = {OnPointerEnter, OnPointerLeave, OnMotion,
-                                              OnButton,       OnAxis,         OnFrame,
-                                              OnAxisSource,   OnAxisStop,     OnAxisDiscrete};
+const wl_pointer_listener kPointerListener = {
+    OnPointerEnter, OnPointerLeave, OnMotion,   OnButton,       OnAxis,
+    OnFrame,        OnAxisSource,   OnAxisStop, OnAxisDiscrete, OnAxisValue120};
 
 // ---- Seat ----
 

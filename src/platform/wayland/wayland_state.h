@@ -139,6 +139,7 @@ struct Backend {
   Globals globals;
   std::unique_ptr<xkb_context, void (*)(xkb_context*)> xkb{nullptr, xkb_context_unref};
   std::string name;  // WAYLAND_DISPLAY's, for what is said when the connection fails
+  bool lost = false;  // the connection broke: it is asked nothing more
 
   std::unordered_map<platform::WindowHandle, std::unique_ptr<OwnWindow>> windows;
   platform::WindowHandle next_handle = 1;
@@ -205,7 +206,7 @@ std::uint64_t RepeatKeys(std::uint64_t now);
 void ApplyCursorToPointer(Seat& seat);
 
 // The connection broke: says why and ends the program.
-[[noreturn]] void ConnectionLost();
+void ConnectionLost();
 std::string ConnectionError(wl_display* display, const char* name);
 
 }  // namespace zendrel::wayland

@@ -87,7 +87,12 @@ void OnToplevelClose(void* data, xdg_toplevel*) {
   }
 }
 
-const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose};
+// Only from versions of xdg_wm_base later than ours.
+void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+
+const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose,
+                                                 OnToplevelBounds, OnToplevelCapabilities};
 
 wl_surface* NewSurface(std::unique_ptr<Shown>& shown, WindowHandle window,
                        std::uint32_t cover_output = 0) {
@@ -212,11 +217,15 @@ void MakeCover(std::uint32_t output_name, Cover& cover) {
 void FollowOutputsWithCovers(const OwnWindow* full_screen) {
   Backend& state = State();
   const std::uint32_t saver_output = full_screen && full_screen->shown ? full_screen->shown->output : 0;
-  std::erase_if(state.covers, [&](auto& entry) {
-    const bool keep = full_screen && entry.first != saver_output && FindOutput(entry.first);
-    if (!keep) ForgetSurface(entry.second.shown);
-    return !keep;
-  });
+  for (auto entry = state.covers.begin(); entry != state.covers.end();) {
+    const bool keep = full_screen && entry->first != saver_output && FindOutput(entry->first);
+    if (keep) {
+      ++entry;
+      continue;
+    }
+    ForgetSurface(entry->second.shown);
+    entry = state.covers.erase(entry);
+  }
   if (!full_screen) return;
   for (const auto& output : state.globals.outputs) {
     if (!output->described || output->name == saver_output || state.covers.count(output->name))
