@@ -124,15 +124,15 @@ FT_Matrix MatrixOf(const FcPattern* match) {
 
 }  // namespace
 
-// One glyph as the server keeps it: its mask, where the mask starts from the pen, and
-// how far the pen moves on.
-struct Glyph {
-  pixman_image_t* mask = nullptr;  // none for a glyph without pixels
-  int origin_x = 0, origin_y = 0;
-  int advance_x = 0, advance_y = 0;
-};
-
 struct LoadedFont {
+  // One glyph as the server keeps it: its mask, where the mask starts from the pen, and
+  // how far the pen moves on.
+  struct Glyph {
+    pixman_image_t* mask = nullptr;  // none for a glyph without pixels
+    int origin_x = 0, origin_y = 0;
+    int advance_x = 0, advance_y = 0;
+  };
+
   TextLibrary* library = nullptr;
   FT_Face face = nullptr;
   FcCharSet* charset = nullptr;
@@ -260,7 +260,7 @@ pixman_image_t* LoadedFont::MaskOf(const FT_Bitmap& bitmap) const {
 }
 
 // XftFontLoadGlyphs, for outline glyphs and untransformed bitmaps.
-Glyph LoadedFont::Load(FT_UInt index) const {
+LoadedFont::Glyph LoadedFont::Load(FT_UInt index) const {
   Glyph glyph;
   FT_Library_SetLcdFilter(library->freetype, static_cast<FT_LcdFilter>(lcd_filter));
   FT_Error error = FT_Load_Glyph(face, index, load_flags);
@@ -443,7 +443,7 @@ void TextRenderer::Draw(const PixelTarget& target, const TextFont& font, int x, 
   pixman_glyph_cache_freeze(cache);
   for (const char c : latin1_line) {
     const FT_UInt index = face->IndexOf(static_cast<unsigned char>(c));
-    const Glyph& glyph = face->GlyphAt(index);
+    const LoadedFont::Glyph& glyph = face->GlyphAt(index);
     if (glyph.mask) {
       void* key = reinterpret_cast<void*>(static_cast<std::uintptr_t>(index) + 1);
       const void* cached = pixman_glyph_cache_lookup(cache, face, key);
