@@ -10,7 +10,8 @@
 #   with the reason in $wayland_server_error when it did not come up. The folders above
 #   BASE must let the compositor's user through.
 # as_wayland_user COMMAND...
-#   Runs COMMAND as the compositor's user, with its XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+#   Runs COMMAND as the compositor's user, with its XDG_RUNTIME_DIR, WAYLAND_DISPLAY and
+#   SWAYSOCK.
 # wayland_program PATH
 #   Prints the path of a copy of the program PATH that the compositor's user can run: a
 #   build tree may lie in a folder only we can enter.
@@ -47,7 +48,7 @@ wayland_user_command() {  # NAME=VALUE...
 }
 
 as_wayland_user() {  # COMMAND...
-  wayland_user_command WAYLAND_DISPLAY="$wayland_server_display"
+  wayland_user_command WAYLAND_DISPLAY="$wayland_server_display" SWAYSOCK="$(wayland_server_ipc)"
   "${wayland_command[@]}" "$@"
 }
 
@@ -106,12 +107,15 @@ CONFIG
   return 1
 }
 
+# The compositor's IPC socket, for swaymsg.
+wayland_server_ipc() {
+  find "$wayland_base/run" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1
+}
+
 # How many outputs are active at 1024 x 768.
 wayland_outputs_up() {
-  local ipc
-  ipc=$(find "$wayland_base/run" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1)
-  [ -n "$ipc" ] || { echo 0; return; }
-  as_wayland_user swaymsg --socket "$ipc" --pretty -t get_outputs 2>/dev/null |
+  [ -n "$(wayland_server_ipc)" ] || { echo 0; return; }
+  as_wayland_user swaymsg --pretty -t get_outputs 2>/dev/null |
     grep -c '^  Current mode: 1024x768 '  || true
 }
 

@@ -1,15 +1,18 @@
-// Moves, clicks and scrolls a pointer of its own on the compositor that WAYLAND_DISPLAY
-// names, as a user's mouse would: the tests' input for the Wayland back end.
-//   zendrel-wayland-pointer move DX DY | at X Y WIDTH HEIGHT | click | wheel
-// "at" puts it at X, Y of the outputs' layout, WIDTH by HEIGHT in all.
+// A pointer of its own on the compositor that WAYLAND_DISPLAY names, moved, clicked and
+// scrolled as a user's mouse would: the tests' input for the Wayland back end. It reads
+// one action a line from standard input and answers "done" once the compositor has it:
+//   move DX DY | at X Y WIDTH HEIGHT | click | wheel
+// "at" puts it at X, Y of the outputs' layout, WIDTH by HEIGHT in all. The device lives
+// as long as the program: a client that binds the pointer after it came misses nothing.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string_view>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -39,18 +42,39 @@ std::uint32_t NowMs() {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: zendrel-wayland-pointer move DX DY | at X Y WIDTH HEIGHT | click | wheel\n");
+  std::fprintf(stderr, "zendrel-wayland-pointer: actions are: move DX DY | at X Y WIDTH HEIGHT | click | wheel\n");
   return 2;
+}
+
+bool Act(zwlr_virtual_pointer_v1* pointer, const std::string& line) {
+  std::istringstream words(line);
+  std::string action;
+  words >> action;
+  if (action == "move") {
+    int dx = 0, dy = 0;
+    if (!(words >> dx >> dy)) return false;
+    zwlr_virtual_pointer_v1_motion(pointer, NowMs(), wl_fixed_from_int(dx), wl_fixed_from_int(dy));
+  } else if (action == "at") {
+    std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    if (!(words >> x >> y >> width >> height)) return false;
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, NowMs(), x, y, width, height);
+  } else if (action == "click") {
+    zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    zwlr_virtual_pointer_v1_frame(pointer);
+    zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+  } else if (action == "wheel") {
+    zwlr_virtual_pointer_v1_axis(pointer, NowMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                 wl_fixed_from_int(10));
+  } else {
+    return false;
+  }
+  zwlr_virtual_pointer_v1_frame(pointer);
+  return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string_view action = argv[1];
-  const int wanted = action == "move" ? 4 : action == "at" ? 6 : 2;
-  if (argc != wanted) return Usage();
+int main() {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     std::fprintf(stderr, "zendrel-wayland-pointer: no Wayland display\n");
@@ -65,29 +89,21 @@ int main(int argc, char** argv) {
   }
   zwlr_virtual_pointer_v1* pointer =
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, g_seat);
-  if (action == "move") {
-    zwlr_virtual_pointer_v1_motion(pointer, NowMs(), wl_fixed_from_int(std::atoi(argv[2])),
-                                   wl_fixed_from_int(std::atoi(argv[3])));
-  } else if (action == "at") {
-    zwlr_virtual_pointer_v1_motion_absolute(
-        pointer, NowMs(), static_cast<std::uint32_t>(std::atoi(argv[2])),
-        static_cast<std::uint32_t>(std::atoi(argv[3])), static_cast<std::uint32_t>(std::atoi(argv[4])),
-        static_cast<std::uint32_t>(std::atoi(argv[5])));
-  } else if (action == "click") {
-    zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-    zwlr_virtual_pointer_v1_frame(pointer);
-    zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-  } else if (action == "wheel") {
-    zwlr_virtual_pointer_v1_axis(pointer, NowMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
-                                 wl_fixed_from_int(10));
-  } else {
-    return Usage();
+  if (wl_display_roundtrip(display) < 0) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!Act(pointer, line)) return Usage();
+    if (wl_display_roundtrip(display) < 0) {
+      std::fprintf(stderr, "zendrel-wayland-pointer: the compositor went away\n");
+      return 1;
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
   }
-  zwlr_virtual_pointer_v1_frame(pointer);
-  // The device goes with the connection; its events are the compositor's by then.
-  const bool delivered = wl_display_roundtrip(display) >= 0;
   zwlr_virtual_pointer_v1_destroy(pointer);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
-  return delivered ? 0 : 1;
+  return 0;
 }

@@ -164,6 +164,13 @@ void OnPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s
   }
   seat->pointer_at = InWindow(*input, *window, x, y);
   NoteCursor(*window, seat->pointer_at);
+  // Coming onto a window is a move over it, as on X11 and Windows; onto the saver it is
+  // where moves count from.
+  if (window->style != platform::WindowStyle::kFullScreen && window->enabled) {
+    platform::QueueMessage(Message{window->handle, platform::WM_MOUSEMOVE,
+                                   platform::MouseKeys(seat->buttons),
+                                   platform::MakePointParam(seat->pointer_at.x, seat->pointer_at.y)});
+  }
 }
 
 void OnPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
