@@ -87,8 +87,20 @@ void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
 }
 
 // What a key types may be part of a password: our copies of it are wiped.
+// The saver's keys go to the window shown over it last, if any.
+OwnWindow* TakingKeys(const Seat& seat) {
+  const Backend::InputOf* input = InputOf(seat.keyboard_focus);
+  const OwnWindow* focused = input ? FindOwnWindow(input->window) : nullptr;
+  const auto& over = State().over_full_screen;
+  if (focused && focused->style == platform::WindowStyle::kFullScreen && !over.empty()) {
+    OwnWindow* top = FindOwnWindow(over.back());
+    return top && top->enabled ? top : nullptr;
+  }
+  return TakingInput(input);
+}
+
 void QueueKey(Seat& seat, xkb_keycode_t code, bool down) {
-  OwnWindow* window = TakingInput(InputOf(seat.keyboard_focus));
+  OwnWindow* window = TakingKeys(seat);
   if (!window || !seat.keys) return;
   xkb_keysym_t keysym = xkb_state_key_get_one_sym(seat.keys.get(), code);
   const bool alt = xkb_state_mod_name_is_active(seat.keys.get(), XKB_MOD_NAME_ALT,

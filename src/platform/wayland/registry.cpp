@@ -18,6 +18,7 @@ namespace {
 // The newest version of each interface whose events we take.
 constexpr std::uint32_t kCompositorVersion = 4;  // damage in buffer pixels
 constexpr std::uint32_t kShmVersion = 1;
+constexpr std::uint32_t kSubcompositorVersion = 1;
 constexpr std::uint32_t kSeatVersion = 5;  // release
 constexpr std::uint32_t kOutputVersion = 4;  // the connector's name
 constexpr std::uint32_t kWmBaseVersion = 2;
@@ -83,6 +84,9 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
              kCompositorVersion);
   } else if (announced == wl_shm_interface.name) {
     BindOnce(globals.shm, registry, name, wl_shm_interface, version, kShmVersion);
+  } else if (announced == wl_subcompositor_interface.name) {
+    BindOnce(globals.subcompositor, registry, name, wl_subcompositor_interface, version,
+             kSubcompositorVersion);
   } else if (announced == xdg_wm_base_interface.name) {
     if (globals.wm_base) return;
     globals.wm_base.reset(
@@ -168,9 +172,10 @@ std::unique_ptr<Backend> OpenCompositor(std::string& reason) {
     }
   }
   const Globals& globals = backend->globals;
-  const char* missing = !globals.compositor ? wl_compositor_interface.name
-                        : !globals.shm      ? wl_shm_interface.name
-                                            : nullptr;
+  const char* missing = !globals.compositor      ? wl_compositor_interface.name
+                        : !globals.shm           ? wl_shm_interface.name
+                        : !globals.subcompositor ? wl_subcompositor_interface.name
+                                                 : nullptr;
   if (missing) {
     reason = std::string("the compositor of Wayland display ") + name + " offers no " + missing;
     return nullptr;

@@ -80,6 +80,7 @@ struct Buffer {
 // A surface with the role that puts it on the screen.
 struct Shown {
   Held<wl_surface, WL_SURFACE_DESTROY> surface;
+  Held<wl_subsurface, WL_SUBSURFACE_DESTROY> subsurface;
   Held<zwlr_layer_surface_v1, ZWLR_LAYER_SURFACE_V1_DESTROY> layer;
   Held<xdg_surface, XDG_SURFACE_DESTROY> xdg;
   Held<xdg_toplevel, XDG_TOPLEVEL_DESTROY> toplevel;
@@ -115,6 +116,7 @@ struct Cover {
 struct Globals {
   Forgotten<wl_compositor> compositor;
   Forgotten<wl_shm> shm;
+  Held<wl_subcompositor, WL_SUBCOMPOSITOR_DESTROY> subcompositor;
   Held<xdg_wm_base, XDG_WM_BASE_DESTROY> wm_base;
   Held<zwlr_layer_shell_v1, ZWLR_LAYER_SHELL_V1_DESTROY, ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION>
       layer_shell;
@@ -151,6 +153,9 @@ struct Backend {
     std::uint32_t cover_output = 0;
   };
   std::unordered_map<wl_surface*, InputOf> input_of;
+  // The windows shown over the saver, in the order they came: the last one takes the keys
+  // that come to the saver, as on X11 it takes over the grab.
+  std::vector<platform::WindowHandle> over_full_screen;
   Held<zwlr_input_inhibitor_v1, ZWLR_INPUT_INHIBITOR_V1_DESTROY> inhibitor;
   platform::DoubleClickRule clicks;
   int cursor_counter = 0;

@@ -146,17 +146,21 @@ void ShowFullScreen(OwnWindow& window) {
 }
 
 // A window shown over the saver must be over it, where no window of the desktop's can
-// be: on the overlay layer too, placed on the saver's output.
+// be. A newer surface of the overlay layer can go under an older one (sway 1.7 stacks
+// them so), so it is a part of the saver's own surface, placed on it; the saver's keys
+// are its keys while it shows.
 void ShowOverFullScreen(OwnWindow& window, const OwnWindow& full_screen) {
-  NewSurface(window.shown, window.handle);
-  zwlr_layer_surface_v1* layer = MakeLayer(
-      *window.shown, FindOutput(full_screen.shown ? full_screen.shown->output : 0),
-      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT,
-      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-  zwlr_layer_surface_v1_set_size(layer, Width(window.bounds), Height(window.bounds));
-  zwlr_layer_surface_v1_set_margin(layer, window.bounds.top, 0, 0, window.bounds.left);
-  zwlr_layer_surface_v1_add_listener(layer, &kLayerListener, AsData(window.handle));
-  wl_surface_commit(window.shown->surface.get());
+  Backend& state = State();
+  wl_surface* surface = NewSurface(window.shown, window.handle);
+  wl_surface* parent = full_screen.shown->surface.get();
+  window.shown->subsurface.reset(
+      wl_subcompositor_get_subsurface(state.globals.subcompositor.get(), surface, parent));
+  window.shown->output = full_screen.shown->output;
+  wl_subsurface_set_position(window.shown->subsurface.get(), window.bounds.left, window.bounds.top);
+  wl_subsurface_set_desync(window.shown->subsurface.get());
+  state.over_full_screen.push_back(window.handle);
+  Configured(window);
+  wl_surface_commit(parent);
 }
 
 void ShowToplevel(OwnWindow& window) {
@@ -308,9 +312,11 @@ void SetWindowBounds(WindowHandle handle, const platform::Box& bounds) {
   const bool resized = Width(bounds) != Width(window->bounds) || Height(bounds) != Height(window->bounds);
   window->bounds = bounds;
   if (!window->shown) return;
-  if (window->shown->layer && window->style == WindowStyle::kDialog) {
-    zwlr_layer_surface_v1_set_size(window->shown->layer.get(), Width(bounds), Height(bounds));
-    zwlr_layer_surface_v1_set_margin(window->shown->layer.get(), bounds.top, 0, 0, bounds.left);
+  if (window->shown->subsurface) {
+    wl_subsurface_set_position(window->shown->subsurface.get(), bounds.left, bounds.top);
+    if (const OwnWindow* full_screen = VisibleFullScreen(); full_screen && full_screen->shown) {
+      wl_surface_commit(full_screen->shown->surface.get());
+    }
   } else if (window->shown->toplevel && resized) {
     xdg_toplevel_set_min_size(window->shown->toplevel.get(), Width(bounds), Height(bounds));
     xdg_toplevel_set_max_size(window->shown->toplevel.get(), Width(bounds), Height(bounds));
@@ -334,6 +340,7 @@ void SetWindowVisible(WindowHandle handle, bool visible) {
   Backend& state = State();
   if (!visible) {
     window->visible = false;
+    std::erase(state.over_full_screen, handle);
     ForgetSurface(window->shown);
     window->drawing = nullptr;
     window->painting = window->lent = false;
@@ -354,7 +361,7 @@ void SetWindowVisible(WindowHandle handle, bool visible) {
     ShowFullScreen(*window);
     FollowOutputsWithCovers(window);
     HoldInput(true);
-  } else if (full_screen) {
+  } else if (full_screen && full_screen->shown) {
     ShowOverFullScreen(*window, *full_screen);
   } else {
     ShowToplevel(*window);
