@@ -109,7 +109,7 @@ CONFIG
 
 # The compositor's IPC socket, for swaymsg.
 wayland_server_ipc() {
-  find "$wayland_base/run" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1
+  find "$wayland_base/run" -maxdepth 1 -type s -name "sway-ipc.*.$wayland_server_pid.sock" | head -n 1
 }
 
 # How many outputs are active at 1024 x 768.
