@@ -84,6 +84,11 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
     return 1;
   }
   display_open = true;
+  // Where no other program's window can be drawn in, /p has nothing to draw on.
+  if (line.mode == rmPreview && !platform::DrawsInForeignWindows(reason)) {
+    std::fprintf(stderr, "zendrel-saver: %s\n", reason.c_str());
+    return 1;
+  }
   Application& application = Application::Instance();
   application.Initialize();
 

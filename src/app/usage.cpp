@@ -14,6 +14,9 @@ zendrel-saver /a            says that the saver asks for your login password, wh
 zendrel-saver -root         an XScreenSaver display mode (also -window-id ID, or with
                             $XSCREENSAVER_WINDOW set)
 zendrel-saver --help        prints this list; --version prints the version
+zendrel-saver --backend=x11 /s   --backend=x11 or --backend=wayland before the switch
+                            chooses the display system; without it Wayland is used
+                            where the compositor offers the layer shell, else X11
 
 Only the start of the first argument counts and case does not matter: /S, -s and s
 mean the same, /c:1234 is /c, and anything that is none of p, a or c runs the saver.

@@ -112,6 +112,7 @@ void DrawText(WindowHandle window, const TextFont& font, int x, int y, std::stri
 int TextWidth(const TextFont& font, std::string_view line) { return D().text_width(font, line); }
 int LineHeight(const TextFont& font) { return D().line_height(font); }
 
+bool DrawsInForeignWindows(std::string& reason) { return D().draws_in_foreign_windows(reason); }
 WindowHandle ScreenRootWindow() { return D().screen_root_window(); }
 bool WatchForeignWindow(WindowHandle window) { return D().watch_foreign_window(window); }
 bool WindowExists(WindowHandle window) { return D().window_exists(window); }

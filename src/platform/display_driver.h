@@ -99,7 +99,7 @@ int CursorCounter();
 // in-memory platform, whose tests each start on a fresh machine.
 void ResetDisplayCalls();
 
-// ---- For the drivers: the queue that GetMessage takes from ----
+// ---- For the drivers: the queue that GetMessage takes from, on Linux ----
 
 // Input and other records of a window, in order; a run of moves with the same buttons
 // becomes the latest one.

@@ -210,6 +210,9 @@ bool ShowNativeMessageBox(const std::string& text, const std::string& caption, b
 // names on the command line or in $XSCREENSAVER_WINDOW (XScreenSaver). Where it does not,
 // those options mean nothing.
 bool HostsInDaemonWindows();
+// Whether the display has windows of other programs to draw in, as the preview does (on
+// Windows and X11). False, with a one-line reason, where it has none (Wayland).
+bool DrawsInForeignWindows(std::string& reason);
 // The screen's root window: what a screen-saver daemon's "-root" draws on.
 WindowHandle ScreenRootWindow();
 // From now on the window's exposures come as WM_PAINT and its size changes as

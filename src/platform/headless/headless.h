@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_driver.h"
 #include "platform/platform.h"
 
 // Controls of the in-memory platform, for tests and headless tools. Windows are
@@ -13,7 +14,11 @@
 // sleeps, and input is scheduled for given moments of that clock.
 namespace zendrel::headless {
 
-// Back to a fresh machine: 1024 x 768 at 24 bits, a display, no windows, clock at 0.
+// The display calls on the in-memory screen, as the driver named "headless".
+const platform::DisplayDriver& Driver();
+
+// Back to a fresh machine: 1024 x 768 at 24 bits, a display, no windows, clock at 0, no
+// back end named or chosen.
 void Reset();
 
 void SetScreenSize(int width, int height);
@@ -31,6 +36,9 @@ void SetPasswordSetting(platform::PasswordSetting setting);
 // Whether a daemon hosts savers in its windows, as on X11 (the default), or not, as on
 // Windows.
 void SetHostsInDaemonWindows(bool hosts);
+// With a reason, the display has no windows of other programs to draw in
+// (DrawsInForeignWindows), as on Wayland; without one it has, as on X11 (the default).
+void SetNoForeignWindows(const std::string& reason);
 // Whether "--help" and "--version" ask the program about itself, as on Linux (the
 // default), or run the saver, as on Windows.
 void SetAnswersHelpAndVersion(bool answers);

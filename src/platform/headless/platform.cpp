@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/display_driver.h"
 #include "platform/headless/headless.h"
 #include "platform/mci_notify.h"
 #include "platform/platform.h"
@@ -42,6 +43,7 @@ struct Machine {
   bool lock_held = false;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
+  std::string no_foreign_windows;  // why the display has none, where it has none
   bool answers_help_and_version = true;
   std::deque<bool> answers;
   int questions = 0;
@@ -56,7 +58,6 @@ struct Machine {
   platform::WindowHandle root = 0;
   std::vector<std::intptr_t> changes;
   platform::Point cursor{};
-  int cursor_counter = 0;
   std::uint64_t now = 0;
   int draw_cost = 0;
   bool lends = true;
@@ -165,6 +166,7 @@ void Advance(int milliseconds) {
 void headless::Reset() {
   M() = Machine{};
   ClearProfiles();
+  platform::ResetDisplayCalls();
 }
 void headless::SetScreenSize(int width, int height) { M().screen = {width, height}; }
 void headless::SetColorDepth(int bits) { M().depth = bits; }
@@ -178,6 +180,7 @@ void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = resul
 bool headless::InstanceLockHeld() { return M().lock_held; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
 void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
+void headless::SetNoForeignWindows(const std::string& reason) { M().no_foreign_windows = reason; }
 void headless::SetAnswersHelpAndVersion(bool answers) { M().answers_help_and_version = answers; }
 void headless::SetPasswordAnswers(std::vector<bool> answers) {
   M().answers.assign(answers.begin(), answers.end());
@@ -204,7 +207,7 @@ bool headless::MusicPlaying() {
                      [](const auto& device) { return device.second.playing; });
 }
 void headless::SetCursorPos(int x, int y) { M().cursor = {x, y}; }
-int headless::CursorCounter() { return M().cursor_counter; }
+int headless::CursorCounter() { return platform::CursorCounter(); }
 std::uint64_t headless::Now() { return M().now; }
 
 void headless::Schedule(std::uint64_t at_ms, platform::Message message) {
@@ -272,90 +275,6 @@ const std::vector<headless::TextDraw>& headless::TextDraws() { return M().texts;
 
 void (*headless::AbruptEndAction())() { return M().abrupt_end_action; }
 
-// ---- The platform ----
-
-bool platform::OpenDisplay(std::string& reason) {
-  reason = M().display_failure;
-  return reason.empty();
-}
-
-void platform::CloseDisplay() {}
-
-void platform::SetAbruptEndAction(void (*action)()) { M().abrupt_end_action = action; }
-
-platform::ScreenSize platform::GetScreenSize() { return M().screen; }
-int platform::GetColorDepth() { return M().depth; }
-
-platform::WindowHandle platform::CreateWindow(const WindowSetup& setup) {
-  const WindowHandle handle = M().next_handle++;
-  headless::WindowState& state = M().windows[handle];
-  state.setup = setup;
-  Resize(state, setup.bounds.right - setup.bounds.left, setup.bounds.bottom - setup.bounds.top);
-  return handle;
-}
-
-// The state stays, so that tests can look at a window after the program has ended.
-void platform::DestroyWindow(WindowHandle window) {
-  headless::WindowState& state = Require(window);
-  state.exists = false;
-  state.visible = false;
-  auto& stacking = M().stacking;
-  stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
-  auto& paints = M().paints;
-  paints.erase(std::remove(paints.begin(), paints.end(), window), paints.end());
-}
-
-void platform::SetWindowBounds(WindowHandle window, const Box& bounds) {
-  headless::WindowState& state = Require(window);
-  state.setup.bounds = bounds;
-  Resize(state, bounds.right - bounds.left, bounds.bottom - bounds.top);
-}
-
-void platform::SetWindowCaption(WindowHandle window, const std::string& caption) {
-  Require(window).setup.caption = caption;
-}
-
-void platform::SetWindowVisible(WindowHandle window, bool visible) {
-  headless::WindowState& state = Require(window);
-  if (state.visible == visible) return;
-  state.visible = visible;
-  auto& stacking = M().stacking;
-  stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
-  auto& paints = M().paints;
-  paints.erase(std::remove(paints.begin(), paints.end(), window), paints.end());
-  if (visible) {
-    stacking.push_back(window);
-    InvalidateWindow(window);
-  }
-}
-
-void platform::InvalidateWindow(WindowHandle window) {
-  auto& paints = M().paints;
-  if (std::find(paints.begin(), paints.end(), window) == paints.end()) paints.push_back(window);
-}
-
-void platform::SetWindowEnabled(WindowHandle window, bool enabled) {
-  if (headless::WindowState* state = headless::Window(window)) state->enabled = enabled;
-}
-
-void platform::BeginPaint(WindowHandle) {}
-void platform::EndPaint(WindowHandle) {}
-
-void platform::DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
-  headless::WindowState& state = Require(window);
-  ++state.bitmap_draws;
-  Advance(M().draw_cost);
-  state.last_bitmap_width = rows.width;
-  state.last_bitmap_height = rows.height;
-  const int left = std::max(x, 0), right = std::min(x + rows.width, state.width);
-  if (left >= right) return;
-  for (int row = std::max(y, 0); row < std::min(y + rows.height, state.height); ++row) {
-    const std::uint8_t* from = rows.first_row + (row - y) * rows.stride + 3 * (left - x);
-    std::memcpy(&state.pixels[(static_cast<std::size_t>(row) * state.width + left) * 3], from,
-                3 * static_cast<std::size_t>(right - left));
-  }
-}
-
 namespace {
 
 // Writes count 32-bit pixels as 24-bit ones; the number whose fourth byte is not the one
@@ -379,7 +298,102 @@ __attribute__((no_sanitize("address", "undefined"))) int NarrowRow(const std::ui
 
 }  // namespace
 
-platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int width,
+// ---- The display driver ----
+
+namespace {
+
+using platform::Box;
+using platform::LentPixels;
+using platform::PixelRows;
+using platform::TextFont;
+using platform::WindowHandle;
+using platform::WindowSetup;
+
+bool Available() { return true; }
+
+bool OpenDisplay(std::string& reason) {
+  reason = M().display_failure;
+  return reason.empty();
+}
+
+void CloseDisplay() {}
+
+platform::ScreenSize GetScreenSize() { return M().screen; }
+
+int GetColorDepth() { return M().depth; }
+
+platform::WindowHandle CreateWindow(const WindowSetup& setup) {
+  const WindowHandle handle = M().next_handle++;
+  headless::WindowState& state = M().windows[handle];
+  state.setup = setup;
+  Resize(state, setup.bounds.right - setup.bounds.left, setup.bounds.bottom - setup.bounds.top);
+  return handle;
+}
+
+// The state stays, so that tests can look at a window after the program has ended.
+void DestroyWindow(WindowHandle window) {
+  headless::WindowState& state = Require(window);
+  state.exists = false;
+  state.visible = false;
+  auto& stacking = M().stacking;
+  stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
+  auto& paints = M().paints;
+  paints.erase(std::remove(paints.begin(), paints.end(), window), paints.end());
+}
+
+void SetWindowBounds(WindowHandle window, const Box& bounds) {
+  headless::WindowState& state = Require(window);
+  state.setup.bounds = bounds;
+  Resize(state, bounds.right - bounds.left, bounds.bottom - bounds.top);
+}
+
+void SetWindowCaption(WindowHandle window, const std::string& caption) {
+  Require(window).setup.caption = caption;
+}
+
+void InvalidateWindow(WindowHandle window) {
+  auto& paints = M().paints;
+  if (std::find(paints.begin(), paints.end(), window) == paints.end()) paints.push_back(window);
+}
+
+void SetWindowVisible(WindowHandle window, bool visible) {
+  headless::WindowState& state = Require(window);
+  if (state.visible == visible) return;
+  state.visible = visible;
+  auto& stacking = M().stacking;
+  stacking.erase(std::remove(stacking.begin(), stacking.end(), window), stacking.end());
+  auto& paints = M().paints;
+  paints.erase(std::remove(paints.begin(), paints.end(), window), paints.end());
+  if (visible) {
+    stacking.push_back(window);
+    InvalidateWindow(window);
+  }
+}
+
+void SetWindowEnabled(WindowHandle window, bool enabled) {
+  if (headless::WindowState* state = headless::Window(window)) state->enabled = enabled;
+}
+
+void BeginPaint(WindowHandle) {}
+
+void EndPaint(WindowHandle) {}
+
+void DrawBitmap(WindowHandle window, int x, int y, const PixelRows& rows) {
+  headless::WindowState& state = Require(window);
+  ++state.bitmap_draws;
+  Advance(M().draw_cost);
+  state.last_bitmap_width = rows.width;
+  state.last_bitmap_height = rows.height;
+  const int left = std::max(x, 0), right = std::min(x + rows.width, state.width);
+  if (left >= right) return;
+  for (int row = std::max(y, 0); row < std::min(y + rows.height, state.height); ++row) {
+    const std::uint8_t* from = rows.first_row + (row - y) * rows.stride + 3 * (left - x);
+    std::memcpy(&state.pixels[(static_cast<std::size_t>(row) * state.width + left) * 3], from,
+                3 * static_cast<std::size_t>(right - left));
+  }
+}
+
+platform::LentPixels LendPixels(WindowHandle window, int x, int y, int width,
                                           int height) {
   auto& lent = M().lent;
   lent.window = 0;
@@ -398,7 +412,7 @@ platform::LentPixels platform::LendPixels(WindowHandle window, int x, int y, int
                     4 * static_cast<std::ptrdiff_t>(width), headless::kLentFourth};
 }
 
-void platform::ShowLentPixels(WindowHandle window) {
+void ShowLentPixels(WindowHandle window) {
   auto& lent = M().lent;
   if (lent.window == 0 || lent.window != window) return;
   lent.window = 0;
@@ -420,53 +434,109 @@ void platform::ShowLentPixels(WindowHandle window) {
   }
 }
 
-void platform::DrawText(WindowHandle window, const TextFont& font, int x, int y,
+void DrawText(WindowHandle window, const TextFont& font, int x, int y,
                         std::string_view line) {
   M().texts.push_back(headless::TextDraw{window, font, x, y, std::string(line)});
 }
 
 // Every character as wide as half the font's height.
-int platform::TextWidth(const TextFont& font, std::string_view line) {
+int TextWidth(const TextFont& font, std::string_view line) {
   return static_cast<int>(line.size()) * std::max(font.pixel_height / 2, 1);
 }
 
-int platform::LineHeight(const TextFont& font) { return font.pixel_height + font.pixel_height / 4; }
+int LineHeight(const TextFont& font) { return font.pixel_height + font.pixel_height / 4; }
 
-// The system's own box is what the tests look at.
-bool platform::ShowNativeMessageBox(const std::string&, const std::string&, bool) { return false; }
-
-bool platform::HostsInDaemonWindows() { return M().hosts_in_daemon_windows; }
-
-platform::WindowHandle platform::ScreenRootWindow() {
+platform::WindowHandle ScreenRootWindow() {
   if (M().root == 0) {
     M().root = headless::CreateForeignWindow({0, 0, M().screen.width, M().screen.height}, true);
   }
   return M().root;
 }
 
-bool platform::WatchForeignWindow(WindowHandle window) {
+bool WatchForeignWindow(WindowHandle window) {
   headless::WindowState* state = headless::Window(window);
   if (state == nullptr || !state->exists || !state->foreign) return false;
   state->watched = true;
   return true;
 }
 
-bool platform::WindowExists(WindowHandle window) {
+bool WindowExists(WindowHandle window) {
   const headless::WindowState* state = headless::Window(window);
   return state != nullptr && state->exists;
 }
 
-bool platform::IsWindowVisible(WindowHandle window) {
+bool IsWindowVisible(WindowHandle window) {
   Release();
   const headless::WindowState* state = headless::Window(window);
   return state != nullptr && state->exists && state->visible;
 }
 
-bool platform::GetWindowRect(WindowHandle window, Box& box) {
+bool GetWindowRect(WindowHandle window, Box& box) {
   if (!WindowExists(window)) return false;
   box = headless::Window(window)->setup.bounds;
   return true;
 }
+
+platform::Point GetCursorPos() { return M().cursor; }
+
+bool DrawsInForeignWindows(std::string& reason) {
+  reason = M().no_foreign_windows;
+  return reason.empty();
+}
+
+// The cursor is only a counter here, which the tests read.
+void ApplyCursor(int) {}
+
+}  // namespace
+
+const platform::DisplayDriver& headless::Driver() {
+  static const platform::DisplayDriver driver{
+      .name = "headless",
+      .available = Available,
+      .open_display = OpenDisplay,
+      .close_display = CloseDisplay,
+      .get_screen_size = GetScreenSize,
+      .get_color_depth = GetColorDepth,
+      .create_window = CreateWindow,
+      .destroy_window = DestroyWindow,
+      .set_window_bounds = SetWindowBounds,
+      .set_window_caption = SetWindowCaption,
+      .set_window_visible = SetWindowVisible,
+      .invalidate_window = InvalidateWindow,
+      .set_window_enabled = SetWindowEnabled,
+      .begin_paint = BeginPaint,
+      .end_paint = EndPaint,
+      .draw_bitmap = DrawBitmap,
+      .lend_pixels = LendPixels,
+      .show_lent_pixels = ShowLentPixels,
+      .draw_text = DrawText,
+      .text_width = TextWidth,
+      .line_height = LineHeight,
+      .draws_in_foreign_windows = DrawsInForeignWindows,
+      .screen_root_window = ScreenRootWindow,
+      .watch_foreign_window = WatchForeignWindow,
+      .window_exists = WindowExists,
+      .is_window_visible = IsWindowVisible,
+      .get_window_rect = GetWindowRect,
+      .apply_cursor = ApplyCursor,
+      .get_cursor_pos = GetCursorPos,
+      // Its GetMessage waits on the fake clock, without a connection.
+      .read_arrived_events = nullptr,
+      .prepare_wait = nullptr,
+      .finish_wait = nullptr,
+      .do_chores = nullptr,
+  };
+  return driver;
+}
+
+// ---- The rest of the platform ----
+
+void platform::SetAbruptEndAction(void (*action)()) { M().abrupt_end_action = action; }
+
+// The system's own box is what the tests look at.
+bool platform::ShowNativeMessageBox(const std::string&, const std::string&, bool) { return false; }
+
+bool platform::HostsInDaemonWindows() { return M().hosts_in_daemon_windows; }
 
 namespace {
 
@@ -509,9 +579,6 @@ void platform::Sleep(int milliseconds) { Advance(milliseconds); }
 void platform::WatchEndRequests() { M().watching_end = true; }
 bool platform::EndRequested() { return M().end_requested; }
 
-int platform::ShowCursor(bool show) { return M().cursor_counter += show ? 1 : -1; }
-platform::Point platform::GetCursorPos() { return M().cursor; }
-
 platform::InstanceLock platform::AcquireInstanceLock(const std::string&) {
   if (M().lock == platform::InstanceLock::kAcquired) M().lock_held = true;
   return M().lock;
@@ -519,8 +586,11 @@ platform::InstanceLock platform::AcquireInstanceLock(const std::string&) {
 void platform::ReleaseInstanceLock(const std::string&) { M().lock_held = false; }
 std::string platform::ExecutableName() { return M().executable; }
 
+// The display is chosen as on Linux, among the drivers there are here.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  NameDisplayDriver(TakeBackendArguments(arguments));
+  return arguments;
 }
 
 bool platform::AnswersHelpAndVersion() { return M().answers_help_and_version; }

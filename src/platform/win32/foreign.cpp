@@ -7,6 +7,9 @@ namespace zendrel {
 // Windows starts a saver by its run mode alone: "/s", "/c", "/p HWND", "/a HWND".
 bool platform::HostsInDaemonWindows() { return false; }
 
+// The preview's window is the display settings' own.
+bool platform::DrawsInForeignWindows(std::string&) { return true; }
+
 platform::WindowHandle platform::ScreenRootWindow() { return win32::ToHandle(GetDesktopWindow()); }
 
 // Another process's window sends its messages to its own thread, not to ours: there is
