@@ -78,6 +78,8 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
       platform::AcquireInstanceLock(kInstanceName) == platform::InstanceLock::kAlreadyRunning) {
     return 0;
   }
+  // The preview's window and a daemon's are another program's.
+  if (line.mode == rmPreview || host) platform::PreferForeignWindows();
   std::string reason;
   if (!platform::OpenDisplay(reason)) {
     std::fprintf(stderr, "zendrel-saver: %s\n", reason.c_str());

@@ -15,6 +15,7 @@ constexpr std::string_view kBackendOption = "--backend=";
 struct Calls {
   const DisplayDriver* active = nullptr;
   std::optional<std::string> named;
+  bool foreign_windows = false;  // PreferForeignWindows
   int cursor_counter = 0;
 };
 
@@ -43,7 +44,7 @@ const DisplayDriver& ActiveDisplayDriver() {
 
 const DisplayDriver* ChooseDisplayDriver(std::span<const DisplayDriver* const> drivers,
                                          std::optional<std::string_view> name,
-                                         std::string& reason) {
+                                         std::string& reason, bool foreign_windows) {
   if (name) {
     for (const DisplayDriver* driver : drivers) {
       if (*name == driver->name) return driver;
@@ -52,14 +53,19 @@ const DisplayDriver* ChooseDisplayDriver(std::span<const DisplayDriver* const> d
              DriverNames(drivers);
     return nullptr;
   }
+  const DisplayDriver* first_available = nullptr;
   for (const DisplayDriver* driver : drivers) {
-    if (driver->available()) return driver;
+    if (!driver->available()) continue;
+    std::string no_foreign_windows;
+    if (!foreign_windows || driver->draws_in_foreign_windows(no_foreign_windows)) return driver;
+    if (!first_available) first_available = driver;
   }
-  return drivers.back();
+  return first_available ? first_available : drivers.back();
 }
 
 bool SelectDisplayDriver(std::optional<std::string_view> name, std::string& reason) {
-  const DisplayDriver* chosen = ChooseDisplayDriver(DisplayDrivers(), name, reason);
+  const DisplayDriver* chosen =
+      ChooseDisplayDriver(DisplayDrivers(), name, reason, TheCalls().foreign_windows);
   if (!chosen) return false;
   TheCalls().active = chosen;
   return true;
@@ -76,6 +82,8 @@ std::optional<std::string> TakeBackendArguments(std::vector<std::string>& argume
 }
 
 void NameDisplayDriver(std::optional<std::string> name) { TheCalls().named = std::move(name); }
+
+void PreferForeignWindows() { TheCalls().foreign_windows = true; }
 
 // Chosen once: a second open, as after a failed start, asks the same driver again.
 bool OpenDisplay(std::string& reason) {

@@ -81,9 +81,11 @@ const DisplayDriver& ActiveDisplayDriver();
 // Of the drivers, the one named (from --backend=), else the first available, else the
 // last, whose open then says why it cannot. Null with a reason naming the drivers there
 // are when the name is none of them.
+// With foreign_windows, the first available that draws in windows of other programs goes
+// before the first available.
 const DisplayDriver* ChooseDisplayDriver(std::span<const DisplayDriver* const> drivers,
                                          std::optional<std::string_view> name,
-                                         std::string& reason);
+                                         std::string& reason, bool foreign_windows = false);
 // Chooses from DisplayDrivers() and makes the choice the active driver.
 bool SelectDisplayDriver(std::optional<std::string_view> name, std::string& reason);
 

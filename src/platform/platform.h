@@ -213,6 +213,10 @@ bool HostsInDaemonWindows();
 // Whether the display has windows of other programs to draw in, as the preview does (on
 // Windows and X11). False, with a one-line reason, where it has none (Wayland).
 bool DrawsInForeignWindows(std::string& reason);
+// Asks that the display opened next be one with such windows where the system offers one
+// (X11 beside Wayland): for the preview and the runs that a daemon hosts, whose window is
+// another program's. Before OpenDisplay; a back end named on the command line still serves.
+void PreferForeignWindows();
 // The screen's root window: what a screen-saver daemon's "-root" draws on.
 WindowHandle ScreenRootWindow();
 // From now on the window's exposures come as WM_PAINT and its size changes as

@@ -20,10 +20,18 @@ using platform::DisplayDriver;
 bool Offered() { return true; }
 bool NotOffered() { return false; }
 
+bool DrawsInForeign(std::string&) { return true; }
+bool NoForeign(std::string& reason) {
+  reason = "none";
+  return false;
+}
+
+// X11's draws in other programs' windows, the others' do not.
 DisplayDriver Named(const char* name, bool (*available)()) {
   DisplayDriver driver{};
   driver.name = name;
   driver.available = available;
+  driver.draws_in_foreign_windows = std::string_view(name) == "x11" ? DrawsInForeign : NoForeign;
   return driver;
 }
 
@@ -38,6 +46,7 @@ TEST(ChooseDisplayDriver, TheNamedOneElseTheFirstOfferedElseTheLast) {
     std::optional<std::string_view> name;
     const char* chosen;  // null: none, with the reason
     std::string reason;
+    bool foreign_windows = false;
   } cases[] = {
       {"named and offered", {&wayland_offered, &x11_offered}, "x11", "x11", ""},
       {"named, though not offered", {&wayland_missing, &x11_offered}, "wayland", "wayland", ""},
@@ -53,11 +62,18 @@ TEST(ChooseDisplayDriver, TheNamedOneElseTheFirstOfferedElseTheLast) {
        "unknown back end \"\": the back ends are wayland, x11"},
       {"a name that differs in case", {&x11_offered}, "X11", nullptr,
        "unknown back end \"X11\": the back ends are x11"},
+      {"foreign windows wanted: the first offered that has them", {&wayland_offered, &x11_offered},
+       std::nullopt, "x11", "", true},
+      {"foreign windows wanted, none offered with them: the first offered",
+       {&wayland_offered, &x11_missing}, std::nullopt, "wayland", "", true},
+      {"foreign windows wanted, a name given: the named one", {&wayland_offered, &x11_offered},
+       "wayland", "wayland", "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string reason;
-    const DisplayDriver* chosen = platform::ChooseDisplayDriver(c.drivers, c.name, reason);
+    const DisplayDriver* chosen =
+        platform::ChooseDisplayDriver(c.drivers, c.name, reason, c.foreign_windows);
     if (c.chosen) {
       ASSERT_NE(chosen, nullptr) << reason;
       EXPECT_STREQ(chosen->name, c.chosen);

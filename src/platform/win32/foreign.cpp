@@ -9,6 +9,7 @@ bool platform::HostsInDaemonWindows() { return false; }
 
 // The preview's window is the display settings' own.
 bool platform::DrawsInForeignWindows(std::string&) { return true; }
+void platform::PreferForeignWindows() {}
 
 platform::WindowHandle platform::ScreenRootWindow() { return win32::ToHandle(GetDesktopWindow()); }
 
