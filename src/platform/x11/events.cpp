@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/display_driver.h"
+#include "platform/input_rules.h"
 #include "platform/platform.h"
 #include "platform/x11/keys.h"
 #include "platform/x11/x11_state.h"
@@ -16,26 +17,12 @@ namespace {
 
 using platform::Message;
 
-constexpr std::uint32_t kDoubleClickMs = 500;
-constexpr int kDoubleClickDistance = 4;
-constexpr int kWheelDelta = 120;
-
-// Key-state flags of a mouse message's wParam, as Win32 has them.
-constexpr std::uintptr_t MK_LBUTTON = 0x0001;
-constexpr std::uintptr_t MK_RBUTTON = 0x0002;
-constexpr std::uintptr_t MK_SHIFT = 0x0004;
-constexpr std::uintptr_t MK_CONTROL = 0x0008;
-constexpr std::uintptr_t MK_MBUTTON = 0x0010;
-
-std::uintptr_t MouseKeys(unsigned state) {
-  std::uintptr_t keys = 0;
-  if (state & Button1Mask) keys |= MK_LBUTTON;
-  if (state & Button3Mask) keys |= MK_RBUTTON;
-  if (state & ShiftMask) keys |= MK_SHIFT;
-  if (state & ControlMask) keys |= MK_CONTROL;
-  if (state & Button2Mask) keys |= MK_MBUTTON;
-  return keys;
+platform::MouseState MouseStateOf(unsigned state) {
+  return {(state & Button1Mask) != 0, (state & Button3Mask) != 0, (state & Button2Mask) != 0,
+          (state & ShiftMask) != 0, (state & ControlMask) != 0};
 }
+
+std::uintptr_t MouseKeys(unsigned state) { return platform::MouseKeys(MouseStateOf(state)); }
 
 unsigned ButtonMask(unsigned button) {
   switch (button) {
@@ -50,35 +37,21 @@ unsigned ButtonMask(unsigned button) {
   }
 }
 
-bool IsDoubleClick(const XButtonEvent& press) {
-  x11::Click& first = x11::State().first_click;
-  const bool second = first.window == press.window &&
-                      static_cast<std::uint32_t>(press.time - first.time) <= kDoubleClickMs &&
-                      std::abs(press.x - first.x) <= kDoubleClickDistance &&
-                      std::abs(press.y - first.y) <= kDoubleClickDistance;
-  // A third press starts over, as on Windows.
-  first = second ? x11::Click{} : x11::Click{press.window, press.time, press.x, press.y};
-  return second;
-}
-
 bool TranslateKey(const XKeyEvent& key, Message& message) {
   XKeyEvent copy = key;  // XLookupKeysym takes a non-const event
-  const std::uintptr_t code = x11::VirtualKeyFor(XLookupKeysym(&copy, 0));
+  const std::uintptr_t code =
+      platform::VirtualKeyForKeysym(static_cast<std::uint32_t>(XLookupKeysym(&copy, 0)));
   explicit_bzero(&copy, sizeof copy);
-  // F10 alone is the menu key on Windows and comes as a system key there.
-  const bool alt = (key.state & Mod1Mask) || code == platform::VK_MENU || code == platform::VK_F10;
-  const bool down = key.type == KeyPress;
-  message.message = down ? (alt ? platform::WM_SYSKEYDOWN : platform::WM_KEYDOWN)
-                         : (alt ? platform::WM_SYSKEYUP : platform::WM_KEYUP);
-  message.wparam = code;
-  message.lparam = down ? 1 : static_cast<std::intptr_t>(0xC0000001u);
+  message = platform::KeyMessage(message.window, code, (key.state & Mod1Mask) != 0,
+                                 key.type == KeyPress);
   return true;
 }
 
 bool TranslatePress(const XButtonEvent& press, Message& message) {
   if (press.button == Button4 || press.button == Button5) {
     const auto delta =
-        static_cast<std::uint16_t>(press.button == Button4 ? kWheelDelta : -kWheelDelta);
+        static_cast<std::uint16_t>(press.button == Button4 ? platform::kWheelDelta
+                                                            : -platform::kWheelDelta);
     message.message = platform::WM_MOUSEWHEEL;
     message.wparam = (static_cast<std::uintptr_t>(delta) << 16) | MouseKeys(press.state);
     // The wheel's position is on the screen, unlike the other mouse messages'.
@@ -89,8 +62,11 @@ bool TranslatePress(const XButtonEvent& press, Message& message) {
   }
   switch (press.button) {
     case Button1:
-      message.message =
-          IsDoubleClick(press) ? platform::WM_LBUTTONDBLCLK : platform::WM_LBUTTONDOWN;
+      message.message = x11::State().clicks.IsDoubleClick(press.window,
+                                                          static_cast<std::uint32_t>(press.time),
+                                                          press.x, press.y)
+                            ? platform::WM_LBUTTONDBLCLK
+                            : platform::WM_LBUTTONDOWN;
       break;
     case Button2:
       message.message = platform::WM_MBUTTONDOWN;
@@ -101,7 +77,7 @@ bool TranslatePress(const XButtonEvent& press, Message& message) {
     default:
       return false;
   }
-  if (press.button != Button1) x11::State().first_click = x11::Click{};
+  if (press.button != Button1) x11::State().clicks.Forget();
   message.wparam = MouseKeys(press.state | ButtonMask(press.button));
   message.lparam = platform::MakePointParam(press.x, press.y);
   return true;
@@ -194,8 +170,7 @@ bool Translate(XEvent& event, Message& message) {
 
 void x11::DropMessages(Window window) {
   platform::DropQueuedMessages(window);
-  Click& first = State().first_click;
-  if (first.window == window) first = Click{};
+  if (State().clicks.window() == window) State().clicks.Forget();
 }
 
 namespace {

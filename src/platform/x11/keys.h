@@ -6,9 +6,6 @@
 
 namespace zendrel::x11 {
 
-// The Windows virtual-key code of a key, 0 for keys that have none here.
-std::uintptr_t VirtualKeyFor(KeySym keysym);
-
 // The Unicode code point that a key press types, 0 for one that types none.
 std::uint32_t CharacterOf(const XKeyEvent& key);
 

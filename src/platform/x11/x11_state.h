@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/font_cache.h"
+#include "platform/input_rules.h"
 #include "platform/platform.h"
 #include "platform/x11/held.h"
 #include "platform/x11/monitors.h"
@@ -208,13 +209,6 @@ struct Covers {
   std::vector<HeldWindow> windows;
 };
 
-// A left press that a second one can make a double click of.
-struct Click {
-  Window window = 0;
-  Time time = 0;
-  int x = 0, y = 0;
-};
-
 // What a foreign window is, asked once: the preview draws on one every tick.
 struct ForeignWindow {
   Window root;
@@ -369,7 +363,7 @@ struct Backend {
   Images images;
   PaintState paint;
   std::unordered_set<Window> watched;  // foreign windows whose events come as messages
-  Click first_click;
+  platform::DoubleClickRule clicks;
 };
 
 bool DisplayIsOpen();
