@@ -8,7 +8,6 @@
 #include FT_LCD_FILTER_H
 #include FT_SYNTHESIS_H
 #include <pixman.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/linux/fonts.h"
 
 namespace zendrel::wayland {
 
@@ -46,10 +47,6 @@ using platform::TextFont;
 constexpr FT_Pos Trunc(FT_Pos x) { return x >> 6; }
 constexpr FT_Pos Round(FT_Pos x) { return (x + 32) & -64; }
 
-// The old raster face has no outline font here; fontconfig's sans is its stand-in.
-const char* FamilyFor(const std::string& face) {
-  return strcasecmp(face.c_str(), "MS Sans Serif") == 0 ? "sans-serif" : face.c_str();
-}
 
 void AddBoolIfMissing(FcPattern* pattern, const char* object, FcBool value) {
   FcValue ignored;
@@ -68,12 +65,8 @@ void AddIntegerIfMissing(FcPattern* pattern, const char* object, int value) {
 // The font that XftFontMatch picks on a display that sets none of Xft's resources: the
 // configuration's substitutions first, then Xft's own defaults for what they left open.
 FcPattern* Match(const TextFont& font) {
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = linux_os::TextFontPattern(font);
   if (!pattern) return nullptr;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FamilyFor(font.face)));
-  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, static_cast<double>(std::max(font.pixel_height, 1)));
-  FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   AddBoolIfMissing(pattern, FC_ANTIALIAS, FcTrue);
   AddBoolIfMissing(pattern, FC_EMBOLDEN, FcFalse);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/display_driver.h"
+#include "platform/linux/fonts.h"
 #include "platform/wayland/driver.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -27,15 +28,7 @@ int Height(const platform::Box& box) { return box.bottom - box.top; }
 
 std::string Utf8(const std::string& latin1) {
   std::string utf8;
-  for (const char c : latin1) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
+  linux_os::Latin1ToUtf8(latin1, utf8);
   return utf8;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/font_cache.h"
+#include "platform/linux/fonts.h"
 #include "platform/platform.h"
 #include "platform/x11/convert.h"
 #include "platform/x11/x11_state.h"
@@ -24,19 +25,10 @@ namespace {
 using platform::TextFont;
 using platform::WindowHandle;
 
-// The old raster face has no outline font here; fontconfig's sans is its stand-in.
-const char* FamilyFor(const std::string& face) {
-  return strcasecmp(face.c_str(), "MS Sans Serif") == 0 ? "sans-serif" : face.c_str();
-}
-
 XftFont* Open(const TextFont& font) {
   const x11::Connection& x = x11::State().x;
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = linux_os::TextFontPattern(font);
   if (!pattern) return nullptr;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FamilyFor(font.face)));
-  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, static_cast<double>(std::max(font.pixel_height, 1)));
-  FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   if (x.visual->c_class != TrueColor) {
     // On a colormap display RENDER maps its blends back through the colours the server
     // had when it started, which greys the background of every glyph box; plain glyphs
@@ -98,19 +90,6 @@ const XftColor& ColorFor(const x11::Target& target, const TextFont& font) {
 
 }  // namespace
 
-void x11::Latin1ToUtf8(std::string_view latin1, std::string& utf8) {
-  utf8.clear();
-  for (const char c : latin1) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-}
-
 x11::Fonts::~Fonts() {
   Display* display = State().x.display;
   cache.Clear([display](XftFont* font) { XftFontClose(display, font); });
@@ -131,7 +110,7 @@ void x11::DrawText(WindowHandle window, const TextFont& font, int x, int y,
   XftFont* face = FontFor(font);
   if (!face) return;
   std::string& utf8 = x11::State().text.utf8;
-  x11::Latin1ToUtf8(line, utf8);
+  linux_os::Latin1ToUtf8(line, utf8);
   std::optional<x11::ErrorTrap> trap;
   if (target.foreign) trap.emplace();
   if (XftDraw* draw = DrawFor(target)) {
@@ -150,7 +129,7 @@ int x11::TextWidth(const TextFont& font, std::string_view line) {
   XftFont* face = FontFor(font);
   if (!face || line.empty()) return 0;
   std::string& utf8 = x11::State().text.utf8;
-  x11::Latin1ToUtf8(line, utf8);
+  linux_os::Latin1ToUtf8(line, utf8);
   XGlyphInfo extents;
   XftTextExtentsUtf8(x11::State().x.display, face, reinterpret_cast<const FcChar8*>(utf8.data()),
                      static_cast<int>(utf8.size()), &extents);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display_driver.h"
+#include "platform/linux/fonts.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
@@ -63,7 +64,7 @@ void SetCaption(Window window, const std::string& caption) {
   // WM_NAME of type STRING is Latin-1, as our strings are.
   XStoreName(display, window, caption.c_str());
   std::string utf8;
-  x11::Latin1ToUtf8(caption, utf8);
+  linux_os::Latin1ToUtf8(caption, utf8);
   XChangeProperty(display, window, x.net_wm_name, x.utf8_string, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));

@@ -188,8 +188,6 @@ int PrepareWait();
 void FinishWait(bool readable);
 std::uint64_t DoChores(std::uint64_t now);
 
-// Our strings are Latin-1; Xft and _NET_WM_NAME want UTF-8.
-void Latin1ToUtf8(std::string_view latin1, std::string& utf8);
 
 // ---- What the parts keep while the display is open ----
 
