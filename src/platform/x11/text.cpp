@@ -1,7 +1,6 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <fontconfig/fontconfig.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdint>
