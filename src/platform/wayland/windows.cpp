@@ -107,18 +107,18 @@ void ForgetSurface(std::unique_ptr<Shown>& shown) {
   shown.reset();
 }
 
-// On the overlay layer of the output: over every window and panel, anchored to the
-// edges it names (all four: the whole output).
-zwlr_layer_surface_v1* MakeLayer(Shown& shown, Output* output, std::uint32_t anchor,
-                                 std::uint32_t keyboard) {
+// The whole output, on its overlay layer: over every window and panel. Its size is the
+// output's, as the compositor's configure says.
+zwlr_layer_surface_v1* MakeLayer(Shown& shown, Output* output, std::uint32_t keyboard) {
   shown.output = output ? output->name : 0;
   zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(
       State().globals.layer_shell.get(), shown.surface.get(), output ? output->output.get() : nullptr,
       ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kAppId);
   shown.layer.reset(layer);
-  zwlr_layer_surface_v1_set_anchor(layer, anchor);
+  zwlr_layer_surface_v1_set_anchor(layer, kAllEdges);
   zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer, keyboard);
+  zwlr_layer_surface_v1_set_size(layer, 0, 0);
   return layer;
 }
 
@@ -131,9 +131,8 @@ OwnWindow* VisibleFullScreen() {
 
 void ShowFullScreen(OwnWindow& window) {
   NewSurface(window.shown, window.handle);
-  zwlr_layer_surface_v1* layer = MakeLayer(*window.shown, PrimaryOutput(), kAllEdges,
+  zwlr_layer_surface_v1* layer = MakeLayer(*window.shown, PrimaryOutput(),
                                            ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-  zwlr_layer_surface_v1_set_size(layer, 0, 0);
   zwlr_layer_surface_v1_add_listener(layer, &kLayerListener, AsData(window.handle));
   wl_surface_commit(window.shown->surface.get());
 }
@@ -202,9 +201,8 @@ const zwlr_layer_surface_v1_listener kCoverListener = {OnCoverConfigure, OnCover
 
 void MakeCover(std::uint32_t output_name, Cover& cover) {
   NewSurface(cover.shown, 0, output_name);
-  zwlr_layer_surface_v1* layer = MakeLayer(*cover.shown, FindOutput(output_name), kAllEdges,
+  zwlr_layer_surface_v1* layer = MakeLayer(*cover.shown, FindOutput(output_name),
                                            ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-  zwlr_layer_surface_v1_set_size(layer, 0, 0);
   zwlr_layer_surface_v1_add_listener(layer, &kCoverListener,
                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(output_name)));
   wl_surface_commit(cover.shown->surface.get());
@@ -351,6 +349,8 @@ void SetWindowVisible(WindowHandle handle, bool visible) {
   const OwnWindow* full_screen = VisibleFullScreen();
   window->visible = true;
   if (window->style == WindowStyle::kFullScreen) {
+    // Where the pointer was over a dialog says nothing of where it is on the screen.
+    state.cursor_known = false;
     ShowFullScreen(*window);
     FollowOutputsWithCovers(window);
     HoldInput(true);
