@@ -44,7 +44,24 @@ wayland_user_command() {  # NAME=VALUE...
   wayland_command=()
   [ "$(id -u)" -ne 0 ] ||
     wayland_command=(setpriv --reuid="$wayland_test_user" --regid="$wayland_test_user" --init-groups)
-  wayland_command+=(env -i PATH="$PATH" HOME="$wayland_base/home" XDG_RUNTIME_DIR="$wayland_base/run" "$@")
+  wayland_command+=(env -i PATH="$PATH" HOME="$wayland_base/home" XDG_RUNTIME_DIR="$wayland_base/run"
+    $(wayland_sanitizer_options) "$@")
+}
+
+# The sanitizers' settings of a sanitizer build go along; a suppressions file is copied
+# where the compositor's user can read it.
+wayland_sanitizer_options() {
+  local name value file
+  for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    value=${!name:-}
+    [ -n "$value" ] || continue
+    if [[ $value =~ suppressions=([^:]+) ]]; then
+      file=$wayland_base/bin/$name.supp
+      [ -e "$file" ] || install -m 0644 "${BASH_REMATCH[1]}" "$file"
+      value=${value/${BASH_REMATCH[1]}/$file}
+    fi
+    echo "$name=$value"
+  done
 }
 
 as_wayland_user() {  # COMMAND...
