@@ -39,10 +39,13 @@ OwnWindow* FromData(void* data) {
   return DisplayIsOpen() ? FindOwnWindow(reinterpret_cast<WindowHandle>(data)) : nullptr;
 }
 
+void FollowOutputsWithCovers(const OwnWindow* full_screen);
+
 void Configured(OwnWindow& window) {
   window.shown->configured = true;
   ShowLatest(window);
   platform::QueuePaint(window.handle);
+  if (window.style == platform::WindowStyle::kFullScreen) FollowOutputsWithCovers(&window);
 }
 
 void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
@@ -212,8 +215,12 @@ void MakeCover(std::uint32_t output_name, Cover& cover) {
 void FollowOutputsWithCovers(const OwnWindow* full_screen) {
   Backend& state = State();
   const std::uint32_t saver_output = full_screen && full_screen->shown ? full_screen->shown->output : 0;
+  // The cover of an output that the saver moves to stays until the saver shows there:
+  // no frame of the desktop comes between.
+  const bool saver_shows = full_screen && full_screen->shown && full_screen->shown->configured;
   for (auto entry = state.covers.begin(); entry != state.covers.end();) {
-    const bool keep = full_screen && entry->first != saver_output && FindOutput(entry->first);
+    const bool keep = full_screen && FindOutput(entry->first) &&
+                      (entry->first != saver_output || !saver_shows);
     if (keep) {
       ++entry;
       continue;
