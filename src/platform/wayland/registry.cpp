@@ -22,6 +22,7 @@ constexpr std::uint32_t kSubcompositorVersion = 1;
 constexpr std::uint32_t kSeatVersion = 5;  // release
 constexpr std::uint32_t kOutputVersion = 4;  // the connector's name
 constexpr std::uint32_t kWmBaseVersion = 2;
+constexpr std::uint32_t kDecorationVersion = 1;
 constexpr std::uint32_t kLayerShellVersion = 4;  // destroy, keyboard interactivity on demand
 constexpr std::uint32_t kInputInhibitVersion = 1;
 constexpr std::uint32_t kSessionLockVersion = 1;
@@ -92,6 +93,9 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     globals.wm_base.reset(
         Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, kWmBaseVersion));
     xdg_wm_base_add_listener(globals.wm_base.get(), &kWmBaseListener, nullptr);
+  } else if (announced == zxdg_decoration_manager_v1_interface.name) {
+    BindOnce(globals.decorations, registry, name, zxdg_decoration_manager_v1_interface, version,
+             kDecorationVersion);
   } else if (announced == zwlr_layer_shell_v1_interface.name) {
     BindOnce(globals.layer_shell, registry, name, zwlr_layer_shell_v1_interface, version,
              kLayerShellVersion);

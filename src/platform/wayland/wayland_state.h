@@ -18,6 +18,7 @@
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/text.h"
 #include "wlr-input-inhibitor-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 // What the Wayland files of the platform share: the connection to the compositor and
@@ -84,6 +85,7 @@ struct Shown {
   Held<zwlr_layer_surface_v1, ZWLR_LAYER_SURFACE_V1_DESTROY> layer;
   Held<xdg_surface, XDG_SURFACE_DESTROY> xdg;
   Held<xdg_toplevel, XDG_TOPLEVEL_DESTROY> toplevel;
+  Held<zxdg_toplevel_decoration_v1, ZXDG_TOPLEVEL_DECORATION_V1_DESTROY> decoration;
   std::uint32_t output = 0;  // the output's global name, for a layer surface
   bool configured = false;
 };
@@ -118,6 +120,8 @@ struct Globals {
   Forgotten<wl_shm> shm;
   Held<wl_subcompositor, WL_SUBCOMPOSITOR_DESTROY> subcompositor;
   Held<xdg_wm_base, XDG_WM_BASE_DESTROY> wm_base;
+  // The compositor's frame and title bar for our dialogs, where it draws them.
+  Held<zxdg_decoration_manager_v1, ZXDG_DECORATION_MANAGER_V1_DESTROY> decorations;
   Held<zwlr_layer_shell_v1, ZWLR_LAYER_SHELL_V1_DESTROY, ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION>
       layer_shell;
   // Input held while the password is asked: wlroots 0.15 has the first, newer

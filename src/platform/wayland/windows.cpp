@@ -168,6 +168,13 @@ void ShowToplevel(OwnWindow& window) {
   xdg_toplevel_add_listener(toplevel, &kToplevelListener, AsData(window.handle));
   xdg_toplevel_set_title(toplevel, Utf8(window.caption).c_str());
   xdg_toplevel_set_app_id(toplevel, kAppId);
+  // A frame with the caption and a close box, as a dialog has on X11 and Windows.
+  if (state.globals.decorations) {
+    window.shown->decoration.reset(
+        zxdg_decoration_manager_v1_get_toplevel_decoration(state.globals.decorations.get(), toplevel));
+    zxdg_toplevel_decoration_v1_set_mode(window.shown->decoration.get(),
+                                         ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  }
   // A fixed size: tiling compositors float such a window, as a dialog.
   xdg_toplevel_set_min_size(toplevel, Width(window.bounds), Height(window.bounds));
   xdg_toplevel_set_max_size(toplevel, Width(window.bounds), Height(window.bounds));
