@@ -288,7 +288,7 @@ void WatchSeat(Seat& seat) { wl_seat_add_listener(seat.seat.get(), &kSeatListene
 void ApplyCursorToPointer(Seat& seat) {
   if (!seat.pointer || !seat.pointer_focus || !InputOf(seat.pointer_focus)) return;
   Backend& state = State();
-  if (state.cursor_counter < 0) {
+  if (platform::CursorCounter() < 0) {
     wl_pointer_set_cursor(seat.pointer.get(), seat.pointer_serial, nullptr, 0, 0);
     return;
   }
@@ -313,9 +313,8 @@ void ApplyCursorToPointer(Seat& seat) {
                         static_cast<std::int32_t>(cursor->images[0]->hotspot_y));
 }
 
-void ApplyCursor(int counter) {
+void ApplyCursor(int) {
   if (!DisplayIsOpen()) return;
-  State().cursor_counter = counter;
   for (const auto& seat : State().globals.seats) ApplyCursorToPointer(*seat);
 }
 

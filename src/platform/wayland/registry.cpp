@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -133,6 +134,49 @@ void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
+// A compositor that takes the connection but never answers must not hold the start.
+constexpr int kAnswerMs = 2000;
+
+void OnSyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
+
+const wl_callback_listener kSyncListener = {OnSyncDone};
+
+enum class Answer { kAnswered, kBroken, kLate };
+
+// wl_display_roundtrip with a deadline: every event the compositor sends up to its answer
+// is dispatched.
+Answer RoundTrip(wl_display* display, std::uint64_t deadline) {
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display);
+  wl_callback_add_listener(sync, &kSyncListener, &done);
+  Answer answer = Answer::kAnswered;
+  while (!done) {
+    if (wl_display_prepare_read(display) != 0) {
+      if (wl_display_dispatch_pending(display) < 0) answer = Answer::kBroken;
+      if (answer != Answer::kAnswered) break;
+      continue;
+    }
+    const std::uint64_t now = platform::TickCount();
+    if ((wl_display_flush(display) < 0 && errno != EAGAIN) || now >= deadline) {
+      wl_display_cancel_read(display);
+      answer = now >= deadline ? Answer::kLate : Answer::kBroken;
+      break;
+    }
+    pollfd connection{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&connection, 1, static_cast<int>(deadline - now)) <= 0) {
+      // A signal's wake among them: the deadline decides.
+      wl_display_cancel_read(display);
+      continue;
+    }
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
+      answer = Answer::kBroken;
+      break;
+    }
+  }
+  wl_callback_destroy(sync);
+  return answer;
+}
+
 }  // namespace
 
 std::string ConnectionError(wl_display* display, const char* name) {
@@ -169,8 +213,15 @@ std::unique_ptr<Backend> OpenCompositor(std::string& reason) {
   backend->registry.reset(wl_display_get_registry(display));
   wl_registry_add_listener(backend->registry.get(), &kRegistryListener, backend.get());
   // The first round brings the globals, the second what the outputs bound in it are.
+  const std::uint64_t deadline = platform::TickCount() + kAnswerMs;
   for (int round = 0; round < 2; ++round) {
-    if (wl_display_roundtrip(display) < 0) {
+    const Answer answer = RoundTrip(display, deadline);
+    if (answer == Answer::kLate) {
+      reason = std::string("the compositor of Wayland display ") + name +
+               " did not answer within 2 seconds";
+      return nullptr;
+    }
+    if (answer == Answer::kBroken) {
       reason = ConnectionError(display, name);
       return nullptr;
     }

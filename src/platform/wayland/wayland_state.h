@@ -162,7 +162,6 @@ struct Backend {
   std::vector<platform::WindowHandle> over_full_screen;
   Held<zwlr_input_inhibitor_v1, ZWLR_INPUT_INHIBITOR_V1_DESTROY> inhibitor;
   platform::DoubleClickRule clicks;
-  int cursor_counter = 0;
   // Wayland tells where the pointer is only once it enters a surface of ours, which can
   // be after the saver has asked where it starts: moves then count from where it entered.
   platform::Point cursor;  // in screen coordinates

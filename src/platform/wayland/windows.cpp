@@ -209,8 +209,9 @@ void OnCoverClosed(void*, zwlr_layer_surface_v1*) {}
 
 const zwlr_layer_surface_v1_listener kCoverListener = {OnCoverConfigure, OnCoverClosed};
 
-void MakeCover(std::uint32_t output_name, Cover& cover) {
-  NewSurface(cover.shown, 0, output_name);
+// Its input is the saver's.
+void MakeCover(std::uint32_t output_name, Cover& cover, WindowHandle full_screen) {
+  NewSurface(cover.shown, full_screen, output_name);
   zwlr_layer_surface_v1* layer = MakeLayer(*cover.shown, FindOutput(output_name),
                                            ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   zwlr_layer_surface_v1_add_listener(layer, &kCoverListener,
@@ -218,7 +219,6 @@ void MakeCover(std::uint32_t output_name, Cover& cover) {
   wl_surface_commit(cover.shown->surface.get());
 }
 
-// Inputs of a cover are the saver's: its entry names the saver's window once it shows.
 void FollowOutputsWithCovers(const OwnWindow* full_screen) {
   Backend& state = State();
   const std::uint32_t saver_output = full_screen && full_screen->shown ? full_screen->shown->output : 0;
@@ -239,10 +239,7 @@ void FollowOutputsWithCovers(const OwnWindow* full_screen) {
   for (const auto& output : state.globals.outputs) {
     if (!output->described || output->name == saver_output || state.covers.count(output->name))
       continue;
-    MakeCover(output->name, state.covers[output->name]);
-  }
-  for (auto& [output, cover] : state.covers) {
-    if (cover.shown) state.input_of[cover.shown->surface.get()].window = full_screen->handle;
+    MakeCover(output->name, state.covers[output->name], full_screen->handle);
   }
 }
 
