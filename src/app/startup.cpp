@@ -28,6 +28,8 @@ namespace zendrel {
 namespace {
 
 constexpr const char* kInstanceName = "Zendrel_Saver";
+// How long a locking saver waits for another program to let go of the keyboard or pointer.
+constexpr int kLockGrabWaitMs = 2000;
 constexpr const char* kDepthRefusal =
     "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
 
@@ -116,6 +118,14 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   }
 
   application.Title = "Zendrel Saver";
+  // A screen that looks locked while another program takes the keys is worse than none:
+  // the idle daemon that started us learns from the exit code that the lock failed.
+  if (line.mode == rmSaver &&
+      platform::ReadPasswordSetting() == platform::PasswordSetting::kOn &&
+      !platform::HoldInputForLock(kLockGrabWaitMs, reason)) {
+    std::fprintf(stderr, "zendrel-saver: cannot lock the screen: %s\n", reason.c_str());
+    return 1;
+  }
   if (line.mode == rmSaver) {
     application.CreateForm(Form1);
     Form1->OnRunOver = LetTheInstanceGo;

@@ -102,6 +102,9 @@ void SetWindowCaption(WindowHandle window, const std::string& caption) {
   D().set_window_caption(window, caption);
 }
 void SetWindowVisible(WindowHandle window, bool visible) { D().set_window_visible(window, visible); }
+bool HoldInputForLock(int within_ms, std::string& reason) {
+  return D().hold_input_for_lock(within_ms, reason);
+}
 void InvalidateWindow(WindowHandle window) { D().invalidate_window(window); }
 void SetWindowEnabled(WindowHandle window, bool enabled) { D().set_window_enabled(window, enabled); }
 

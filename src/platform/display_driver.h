@@ -33,6 +33,7 @@ struct DisplayDriver {
   void (*set_window_bounds)(WindowHandle window, const Box& bounds);
   void (*set_window_caption)(WindowHandle window, const std::string& caption);
   void (*set_window_visible)(WindowHandle window, bool visible);
+  bool (*hold_input_for_lock)(int within_ms, std::string& reason);
   void (*invalidate_window)(WindowHandle window);
   void (*set_window_enabled)(WindowHandle window, bool enabled);
 

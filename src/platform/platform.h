@@ -139,6 +139,11 @@ void DestroyWindow(WindowHandle window);
 void SetWindowBounds(WindowHandle window, const Box& bounds);
 void SetWindowCaption(WindowHandle window, const std::string& caption);
 void SetWindowVisible(WindowHandle window, bool visible);
+// Takes the keyboard and the pointer for a lock before any window shows, trying again
+// until within_ms have passed; a full-screen window that shows then holds them. False,
+// with a one-line reason, when another program kept either. Where the display has no
+// grabs (Windows) or locks in its own way, true.
+bool HoldInputForLock(int within_ms, std::string& reason);
 // Asks for a WM_PAINT of the window; several before it comes make one.
 void InvalidateWindow(WindowHandle window);
 // A disabled window takes no input from the system: its close box, system menu and keys

@@ -25,6 +25,8 @@ void SetScreenSize(int width, int height);
 void SetColorDepth(int bits);
 // With a reason, OpenDisplay fails with it.
 void SetDisplayFailure(const std::string& reason);
+// With a reason, HoldInputForLock fails with it, as where another program holds a grab.
+void SetLockInputRefusal(const std::string& reason);
 // What SetAbruptEndAction was last given; null when nothing.
 void (*AbruptEndAction())();
 void SetTempPath(const std::string& path);

@@ -36,6 +36,7 @@ struct Machine {
   platform::ScreenSize screen{1024, 768};
   int depth = 24;
   std::string display_failure;
+  std::string lock_input_refusal;  // why the input cannot be held for a lock, where not
   std::string temp_path;
   bool temp_path_set = false;
   std::string executable = "zendrel-saver";
@@ -171,6 +172,9 @@ void headless::Reset() {
 void headless::SetScreenSize(int width, int height) { M().screen = {width, height}; }
 void headless::SetColorDepth(int bits) { M().depth = bits; }
 void headless::SetDisplayFailure(const std::string& reason) { M().display_failure = reason; }
+void headless::SetLockInputRefusal(const std::string& reason) {
+  M().lock_input_refusal = reason;
+}
 void headless::SetTempPath(const std::string& path) {
   M().temp_path = path;
   M().temp_path_set = true;
@@ -356,6 +360,11 @@ void InvalidateWindow(WindowHandle window) {
   if (std::find(paints.begin(), paints.end(), window) == paints.end()) paints.push_back(window);
 }
 
+bool HoldInputForLock(int, std::string& reason) {
+  reason = M().lock_input_refusal;
+  return reason.empty();
+}
+
 void SetWindowVisible(WindowHandle window, bool visible) {
   headless::WindowState& state = Require(window);
   if (state.visible == visible) return;
@@ -502,6 +511,7 @@ const platform::DisplayDriver& headless::Driver() {
       .set_window_bounds = SetWindowBounds,
       .set_window_caption = SetWindowCaption,
       .set_window_visible = SetWindowVisible,
+      .hold_input_for_lock = HoldInputForLock,
       .invalidate_window = InvalidateWindow,
       .set_window_enabled = SetWindowEnabled,
       .begin_paint = BeginPaint,

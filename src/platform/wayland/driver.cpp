@@ -119,6 +119,9 @@ void ConnectionLost() {
   linux_os::EndAbruptly(1);
 }
 
+// The compositor holds the input for a lock as the full-screen window shows.
+bool HoldInputForLock(int, std::string&) { return true; }
+
 bool WaylandDisplayOffersLayerShell() { return Available(); }
 
 const platform::DisplayDriver& Driver() {
@@ -134,6 +137,7 @@ const platform::DisplayDriver& Driver() {
       .set_window_bounds = SetWindowBounds,
       .set_window_caption = SetWindowCaption,
       .set_window_visible = SetWindowVisible,
+      .hold_input_for_lock = HoldInputForLock,
       .invalidate_window = InvalidateWindow,
       .set_window_enabled = SetWindowEnabled,
       .begin_paint = BeginPaint,

@@ -104,6 +104,9 @@ void platform::SetWindowCaption(WindowHandle handle, const std::string& caption)
   }
 }
 
+// Windows has no grabs: its full-screen window takes the input as it shows.
+bool platform::HoldInputForLock(int, std::string&) { return true; }
+
 void platform::SetWindowVisible(WindowHandle handle, bool visible) {
   win32::DisplayState* display = win32::Display();
   if (display == nullptr) return;

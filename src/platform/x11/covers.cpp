@@ -1,37 +1,76 @@
 #include <X11/Xlib.h>
 
+#include <vector>
+
+#include "platform/platform.h"
 #include "platform/x11/x11_state.h"
 
 // The monitors other than the system's screen show black while a full-screen window of
 // ours does, and input there is that window's, as it would be over the window itself.
+// So do the other X screens of the display: the grabs are the display's, so input there
+// goes to the full-screen window without a word from their covers.
 namespace zendrel {
 
 namespace {
 
-constexpr long kCoverEvents =
-    KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+constexpr long kKeptEvents = StructureNotifyMask | VisibilityChangeMask;
+constexpr long kCoverEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                              ButtonReleaseMask | PointerMotionMask | kKeptEvents;
+
+// Our visual and colormap are of our own screen; another screen's cover takes its
+// screen's own.
+Window MakeCover(int screen, const x11::MonitorRect& place) {
+  const x11::Connection& x = x11::State().x;
+  Display* display = x.display;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window window = 0;
+  if (screen == x.screen) {
+    attributes.background_pixel = x.black;
+    attributes.border_pixel = x.black;
+    attributes.event_mask = kCoverEvents;
+    attributes.colormap = x.colormap;
+    window = XCreateWindow(
+        display, x.root, place.x, place.y, static_cast<unsigned>(place.width),
+        static_cast<unsigned>(place.height), 0, x.depth, InputOutput, x.visual,
+        CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWColormap, &attributes);
+  } else {
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = kKeptEvents;
+    window = XCreateWindow(display, RootWindow(display, screen), place.x, place.y,
+                           static_cast<unsigned>(place.width),
+                           static_cast<unsigned>(place.height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask,
+                           &attributes);
+  }
+  x11::ApplyCursor(window);
+  XMapRaised(display, window);
+  return window;
+}
+
+x11::Cover* FindCover(Window window) {
+  for (x11::Cover& cover : x11::State().covers.windows) {
+    if (cover.window.get() == window) return &cover;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-void x11::CoverOtherMonitors(Window full_screen) {
+void x11::CoverOtherMonitors(platform::WindowHandle full_screen) {
   UncoverOtherMonitors();
   Covers& covers = State().covers;
   covers.full_screen = full_screen;
   const Connection& x = State().x;
   for (const MonitorRect& monitor : x.monitors.others) {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = x.black;
-    attributes.border_pixel = x.black;
-    attributes.override_redirect = True;
-    attributes.event_mask = kCoverEvents;
-    attributes.colormap = x.colormap;
-    const Window window = XCreateWindow(
-        x.display, x.root, monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
-        static_cast<unsigned>(monitor.height), 0, x.depth, InputOutput, x.visual,
-        CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWColormap, &attributes);
-    covers.windows.emplace_back(x.display, window);
-    ApplyCursor(window);
-    XMapRaised(x.display, window);
+    covers.windows.push_back(Cover{HeldWindow(x.display, MakeCover(x.screen, monitor)), x.screen,
+                                   monitor});
+  }
+  for (int screen = 0; screen < ScreenCount(x.display); ++screen) {
+    if (screen == x.screen) continue;
+    const MonitorRect whole{0, 0, DisplayWidth(x.display, screen),
+                            DisplayHeight(x.display, screen), false};
+    covers.windows.push_back(Cover{HeldWindow(x.display, MakeCover(screen, whole)), screen, whole});
   }
   XFlush(x.display);
 }
@@ -45,24 +84,57 @@ void x11::UncoverOtherMonitors() {
 }
 
 void x11::FollowMonitorsWithCovers() {
-  const Window full_screen = State().covers.full_screen;
+  const platform::WindowHandle full_screen = State().covers.full_screen;
   if (full_screen != 0) CoverOtherMonitors(full_screen);
 }
 
-bool x11::IsCover(Window window) {
-  for (const HeldWindow& cover : State().covers.windows) {
-    if (cover.get() == window) return true;
-  }
-  return false;
-}
+bool x11::IsCover(Window window) { return FindCover(window) != nullptr; }
 
 void x11::ForEachCover(void (*visit)(Window window)) {
-  for (const HeldWindow& cover : State().covers.windows) visit(cover.get());
+  for (const Cover& cover : State().covers.windows) visit(cover.window.get());
+}
+
+void x11::CoversOfScreen(Window root, std::vector<Window>& covers) {
+  Display* display = State().x.display;
+  for (const Cover& cover : State().covers.windows) {
+    if (RootWindow(display, cover.screen) == root) covers.push_back(cover.window.get());
+  }
+}
+
+bool x11::KeepCoverUp(const XEvent& event) {
+  Cover* cover = FindCover(event.xany.window);
+  if (!cover) return false;
+  Display* display = State().x.display;
+  const Window window = cover->window.get();
+  switch (event.type) {
+    case UnmapNotify:
+      XMapWindow(display, window);
+      break;
+    case DestroyNotify: {
+      const Window made = MakeCover(cover->screen, cover->place);
+      // The gone window cannot be destroyed again.
+      ErrorTrap trap;
+      cover->window = HeldWindow(display, made);
+      break;
+    }
+    case ReparentNotify:
+      if (event.xreparent.parent == RootWindow(display, cover->screen)) return true;
+      XReparentWindow(display, window, RootWindow(display, cover->screen), cover->place.x,
+                      cover->place.y);
+      XMapWindow(display, window);
+      break;
+    case VisibilityNotify:
+      if (event.xvisibility.state == VisibilityUnobscured) return true;
+      break;
+    default:
+      return false;
+  }
+  RestackOwnWindows();
+  return true;
 }
 
 bool x11::RouteCoverEvent(XEvent& event) {
-  const Window full_screen = State().covers.full_screen;
-  const OwnWindow* own = FindOwnWindow(full_screen);
+  const OwnWindow* own = FindOwnWindow(State().covers.full_screen);
   if (!own) return false;
   switch (event.type) {
     case KeyPress:
@@ -82,7 +154,7 @@ bool x11::RouteCoverEvent(XEvent& event) {
     default:
       return false;
   }
-  event.xany.window = full_screen;
+  event.xany.window = own->window.get();
   return true;
 }
 

@@ -36,7 +36,7 @@ void x11::ApplyCursor(Window window) {
 // The counter's state is read anew by each window: the one given is the same.
 void x11::ApplyCursorCounter(int) {
   if (!DisplayIsOpen()) return;
-  ForEachOwnWindow(ApplyCursor);
+  for (const auto& entry : State().windows) ApplyCursor(entry.second.window.get());
   ForEachCover(ApplyCursor);
   XFlush(State().x.display);
 }

@@ -31,6 +31,7 @@ const platform::DisplayDriver& x11::Driver() {
       .set_window_bounds = SetWindowBounds,
       .set_window_caption = SetWindowCaption,
       .set_window_visible = SetWindowVisible,
+      .hold_input_for_lock = HoldInputForLock,
       .invalidate_window = InvalidateWindow,
       .set_window_enabled = SetWindowEnabled,
       .begin_paint = BeginPaint,

@@ -62,7 +62,7 @@ bool TranslatePress(const XButtonEvent& press, Message& message) {
   }
   switch (press.button) {
     case Button1:
-      message.message = x11::State().clicks.IsDoubleClick(press.window,
+      message.message = x11::State().clicks.IsDoubleClick(message.window,
                                                           static_cast<std::uint32_t>(press.time),
                                                           press.x, press.y)
                             ? platform::WM_LBUTTONDBLCLK
@@ -102,9 +102,39 @@ bool TranslateRelease(const XButtonEvent& release, Message& message) {
   return true;
 }
 
+// The X screens beyond ours lie to the right of it, as a server lays them out unless told
+// otherwise: a move onto one is a move off our window, which reports it at 0, 0.
+void MovePosition(const XMotionEvent& motion, const x11::OwnWindow& own, int& x, int& y) {
+  x = motion.x;
+  y = motion.y;
+  if (motion.same_screen) return;
+  const x11::Connection& connection = x11::State().x;
+  x = DisplayWidth(connection.display, connection.screen) - own.left + motion.x_root;
+  y = motion.y_root - own.top;
+}
+
+// Input that another client sent (XSendEvent) is no one's at the keyboard or the mouse.
+bool IsSentInput(const XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+    case FocusIn:
+    case FocusOut:
+      return event.xany.send_event != False;
+    default:
+      return false;
+  }
+}
+
 // Focus and activation changes never become messages: Windows sends those rather than
 // queueing them, and a saver that took them as input would close on its own showing.
 bool Translate(XEvent& event, Message& message) {
+  if (IsSentInput(event)) return false;
   if (event.type == MappingNotify) {
     XRefreshKeyboardMapping(&event.xmapping);
     return false;
@@ -117,7 +147,7 @@ bool Translate(XEvent& event, Message& message) {
   if (x.screen_change != 0 && event.type == x.screen_change) {
     x11::NoteScreenChange(event);
     // As Windows tells every top-level window.
-    x11::ForEachOwnWindow([](Window window) {
+    x11::ForEachOwnWindow([](platform::WindowHandle window) {
       const platform::ScreenSize screen = x11::GetScreenSize();
       platform::QueueMessage(Message{window, platform::WM_DISPLAYCHANGE, 0,
                            platform::MakePointParam(screen.width, screen.height)});
@@ -129,8 +159,10 @@ bool Translate(XEvent& event, Message& message) {
     x11::NoteForeignStacking(event);
     return false;
   }
+  if (x11::KeepCoverUp(event)) return false;
   if (x11::IsCover(event.xany.window) && !x11::RouteCoverEvent(event)) return false;
-  const Window window = event.xany.window;
+  if (x11::KeepOwnWindowUp(event)) return false;
+  const platform::WindowHandle window = x11::HandleOf(event.xany.window);
   x11::OwnWindow* own = x11::FindOwnWindow(window);
   if (!own) return false;
   message = Message{window, 0, 0, 0};
@@ -145,11 +177,14 @@ bool Translate(XEvent& event, Message& message) {
       return TranslatePress(event.xbutton, message);
     case ButtonRelease:
       return TranslateRelease(event.xbutton, message);
-    case MotionNotify:
+    case MotionNotify: {
+      int x = 0, y = 0;
+      MovePosition(event.xmotion, *own, x, y);
       message.message = platform::WM_MOUSEMOVE;
       message.wparam = MouseKeys(event.xmotion.state);
-      message.lparam = platform::MakePointParam(event.xmotion.x, event.xmotion.y);
+      message.lparam = platform::MakePointParam(x, y);
       return true;
+    }
     case ConfigureNotify:
       own->width = event.xconfigure.width;
       own->height = event.xconfigure.height;

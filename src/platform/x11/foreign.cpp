@@ -17,7 +17,7 @@ bool Attributes(platform::WindowHandle window, XWindowAttributes& attributes) {
   if (!x11::DisplayIsOpen() || !window) return false;
   x11::ErrorTrap trap;
   const Status status =
-      XGetWindowAttributes(x11::State().x.display, static_cast<Window>(window), &attributes);
+      XGetWindowAttributes(x11::State().x.display, x11::XWindowOf(window), &attributes);
   return trap.Finish() && status;
 }
 
@@ -82,7 +82,7 @@ bool x11::GetWindowRect(WindowHandle window, Box& box) {
   Window child = 0;
   x11::ErrorTrap trap;
   const x11::Connection& x = x11::State().x;
-  const Bool same_screen = XTranslateCoordinates(x.display, static_cast<Window>(window),
+  const Bool same_screen = XTranslateCoordinates(x.display, x11::XWindowOf(window),
                                                  attributes.root, 0, 0, &left, &top, &child);
   if (!trap.Finish() || !same_screen) return false;
   // Another X screen has no part in our monitors.

@@ -18,6 +18,7 @@ bool DescribeWindow(Window window, x11::Target& target) {
   const x11::Connection& x = x11::State().x;
   target.window = target.drawable = window;
   if (const x11::OwnWindow* own = x11::FindOwnWindow(window)) {
+    target.drawable = own->window.get();
     target.root = x.root;
     target.visual = x.visual;
     target.depth = x.depth;
@@ -111,7 +112,7 @@ void x11::BeginPaint(WindowHandle handle) {
   std::optional<x11::ErrorTrap> trap;
   if (target.foreign) trap.emplace();
   const Pixmap pixmap =
-      XCreatePixmap(display, window, static_cast<unsigned>(target.width),
+      XCreatePixmap(display, target.drawable, static_cast<unsigned>(target.width),
                     static_cast<unsigned>(target.height), static_cast<unsigned>(target.depth));
   // Nothing of the old picture shows through: the paint starts from the background.
   const x11::OwnWindow* own = x11::FindOwnWindow(window);
@@ -138,7 +139,8 @@ void x11::EndPaint(WindowHandle handle) {
   if (DescribeWindow(window, target)) {
     std::optional<x11::ErrorTrap> trap;
     if (target.foreign) trap.emplace();
-    XCopyArea(x11::State().x.display, buffer->second.pixmap.get(), window, GcFor(target), 0, 0,
+    XCopyArea(x11::State().x.display, buffer->second.pixmap.get(), target.drawable, GcFor(target),
+              0, 0,
               static_cast<unsigned>(buffer->second.width),
               static_cast<unsigned>(buffer->second.height), 0, 0);
     if (trap && !trap->Finish()) x11::ForgetForeignWindow(window);

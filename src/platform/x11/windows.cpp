@@ -24,14 +24,12 @@ using platform::WindowHandle;
 using platform::WindowSetup;
 using platform::WindowStyle;
 
+// Visibility changes tell at once that another window covers one of ours.
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
+                            VisibilityChangeMask;
 // How long a window waits to be mapped.
 constexpr std::uint64_t kShowWaitMs = 1000;
-// Each try at a grab is a round trip, so another client's grab is tried for only so often.
-constexpr std::uint64_t kGrabRetryMs = 100;
-// A client that keeps raising its own window over ours is answered at this pace at most.
-constexpr std::uint64_t kRaiseGapMs = 100;
 
 // X refuses empty windows.
 unsigned Extent(int from, int to) { return static_cast<unsigned>(std::max(to - from, 1)); }
@@ -108,80 +106,6 @@ bool WaitUntilMapped(Window window) {
   return true;
 }
 
-// Takes what is not held yet of the two grabs for the holder; another client may hold
-// one, and then the loop tries again.
-void TryGrab(std::uint64_t now) {
-  x11::GrabState& grab = x11::State().grab;
-  if (grab.holders.empty()) return;
-  Display* display = x11::State().x.display;
-  const Window window = grab.holders.back();
-  if (!grab.keyboard) {
-    grab.keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
-                                    CurrentTime) == GrabSuccess;
-  }
-  if (!grab.pointer) {
-    grab.pointer = XGrabPointer(display, window, False,
-                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                  GrabModeAsync, GrabModeAsync, None, None,
-                                  CurrentTime) == GrabSuccess;
-  }
-  if (grab.keyboard && grab.pointer) {
-    grab.retry_at = 0;
-    return;
-  }
-  grab.retry_at = now + kGrabRetryMs;
-  if (!grab.reported) {
-    grab.reported = true;
-    std::fprintf(stderr, "%s: another program holds the %s; trying again until it lets go\n",
-                 program_invocation_short_name,
-                 grab.keyboard ? "pointer" : grab.pointer ? "keyboard" : "keyboard and pointer");
-  }
-}
-
-// A grab of ours moves to another window of ours when it is taken again for it.
-void MoveGrab() {
-  x11::GrabState& grab = x11::State().grab;
-  grab.keyboard = grab.pointer = false;
-  TryGrab(platform::TickCount());
-}
-
-void StartGrab(Window window) {
-  const x11::Connection& x = x11::State().x;
-  x11::GrabState& grab = x11::State().grab;
-  XSelectInput(x.display, x.root, SubstructureNotifyMask);
-  grab.holders = {window};
-  grab.reported = false;
-  MoveGrab();
-}
-
-// A window that hides gives the grab back to the one under it; the full-screen window
-// that hides ends it.
-void ReleaseGrab(Window window) {
-  x11::GrabState& grab = x11::State().grab;
-  auto& holders = grab.holders;
-  const auto found = std::find(holders.begin(), holders.end(), window);
-  if (found == holders.end()) return;
-  const x11::Connection& x = x11::State().x;
-  if (found == holders.begin()) {
-    XUngrabKeyboard(x.display, CurrentTime);
-    XUngrabPointer(x.display, CurrentTime);
-    XSelectInput(x.display, x.root, NoEventMask);
-    x11::UncoverOtherMonitors();
-    grab = x11::GrabState{};
-    return;
-  }
-  const bool was_holder = window == holders.back();
-  holders.erase(found);
-  if (was_holder) MoveGrab();
-}
-
-void RaiseAboveOthers() {
-  Display* display = x11::State().x.display;
-  x11::ForEachCover([](Window cover) { XRaiseWindow(x11::State().x.display, cover); });
-  for (const Window window : x11::State().grab.holders) XRaiseWindow(display, window);
-  XFlush(display);
-}
-
 // Over a full-screen window the window manager could stack a managed window under it;
 // a window of ours there stacks itself, with the full-screen one.
 void SetOverride(Window window, bool override) {
@@ -192,50 +116,45 @@ void SetOverride(Window window, bool override) {
 
 }  // namespace
 
-x11::OwnWindow* x11::FindOwnWindow(Window window) {
+x11::OwnWindow* x11::FindOwnWindow(WindowHandle handle) {
   if (!DisplayIsOpen()) return nullptr;
   auto& windows = State().windows;
-  const auto found = windows.find(window);
+  const auto found = windows.find(handle);
   return found == windows.end() ? nullptr : &found->second;
 }
 
-void x11::ForEachOwnWindow(void (*visit)(Window window)) {
+// Most windows are still the X window that they were made as.
+WindowHandle x11::HandleOf(Window window) {
+  if (!DisplayIsOpen() || window == 0) return 0;
+  const auto& windows = State().windows;
+  const auto found = windows.find(window);
+  if (found != windows.end() && found->second.window.get() == window) return window;
+  for (const auto& [handle, own] : windows) {
+    if (own.window.get() == window) return handle;
+  }
+  return 0;
+}
+
+Window x11::XWindowOf(WindowHandle handle) {
+  const OwnWindow* own = FindOwnWindow(handle);
+  return own ? own->window.get() : static_cast<Window>(handle);
+}
+
+void x11::ForEachOwnWindow(void (*visit)(WindowHandle handle)) {
   for (const auto& entry : State().windows) visit(entry.first);
 }
 
-std::uint64_t x11::DoWindowChores(std::uint64_t now) {
-  GrabState& grab = State().grab;
-  if (grab.retry_at != 0 && now >= grab.retry_at) TryGrab(now);
-  if (grab.raise_at != 0 && now >= grab.raise_at) {
-    grab.raise_at = 0;
-    grab.raised_at = now;
-    RaiseAboveOthers();
-  }
-  std::uint64_t next = grab.retry_at;
-  if (grab.raise_at != 0 && (next == 0 || grab.raise_at < next)) next = grab.raise_at;
-  return next;
-}
+namespace {
 
-void x11::NoteForeignStacking(const XEvent& event) {
-  GrabState& grab = State().grab;
-  if (grab.holders.empty() || grab.raise_at != 0) return;
-  const Window changed = event.type == MapNotify         ? event.xmap.window
-                         : event.type == ConfigureNotify ? event.xconfigure.window
-                         : event.type == CirculateNotify ? event.xcirculate.window
-                                                         : 0;
-  if (changed == 0 || FindOwnWindow(changed) || IsCover(changed)) return;
-  grab.raise_at = std::max(platform::TickCount(), grab.raised_at + kRaiseGapMs);
-}
-
-WindowHandle x11::CreateWindow(const WindowSetup& request) {
-  if (!x11::DisplayIsOpen()) return 0;
+// An X window for what the system asked for, hidden; 0 when the server refused.
+x11::HeldWindow MakeXWindow(WindowStyle style, const Box& bounds, const std::string& caption,
+                            bool override) {
   const x11::Connection& x = x11::State().x;
-  const bool full_screen = request.style == WindowStyle::kFullScreen;
-  const Box bounds = OnRoot(request.bounds);
+  const bool full_screen = style == WindowStyle::kFullScreen;
   XSetWindowAttributes attributes{};
   attributes.background_pixel = full_screen ? x.black : x.white;
   attributes.border_pixel = x.black;
-  attributes.override_redirect = full_screen ? True : False;
+  attributes.override_redirect = override ? True : False;
   attributes.event_mask = kEventMask;
   attributes.colormap = x.colormap;
   x11::ErrorTrap trap;
@@ -246,25 +165,57 @@ WindowHandle x11::CreateWindow(const WindowSetup& request) {
                     CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWColormap,
                     &attributes));
   const Window window = made.get();
-  SetCaption(window, request.caption);
+  SetCaption(window, caption);
   SetClass(window);
   if (!full_screen) MakeDialog(window, bounds);
   if (!trap.Finish()) {
     std::fprintf(stderr, "%s: could not create a window (X error %d)\n",
                  program_invocation_short_name, trap.error_code());
-    return 0;
+    return {};
   }
+  x11::ApplyCursor(window);
+  return made;
+}
+
+}  // namespace
+
+WindowHandle x11::CreateWindow(const WindowSetup& request) {
+  if (!x11::DisplayIsOpen()) return 0;
+  const x11::Connection& x = x11::State().x;
+  const bool full_screen = request.style == WindowStyle::kFullScreen;
+  const Box bounds = OnRoot(request.bounds);
+  x11::HeldWindow made = MakeXWindow(request.style, bounds, request.caption, full_screen);
+  if (!made) return 0;
+  const Window window = made.get();
   x11::OwnWindow own;
   own.window = std::move(made);
   own.style = request.style;
+  own.caption = request.caption;
   own.left = bounds.left;
   own.top = bounds.top;
   own.width = static_cast<int>(Extent(bounds.left, bounds.right));
   own.height = static_cast<int>(Extent(bounds.top, bounds.bottom));
-  own.background = attributes.background_pixel;
+  own.background = full_screen ? x.black : x.white;
   x11::State().windows.emplace(window, std::move(own));
-  x11::ApplyCursor(window);
   return window;
+}
+
+// The handle keeps its queued messages and its back buffer; the picture is painted anew.
+void x11::RemakeWindow(WindowHandle handle) {
+  OwnWindow* own = FindOwnWindow(handle);
+  if (!own) return;
+  const Box bounds{own->left, own->top, own->left + own->width, own->top + own->height};
+  HeldWindow made = MakeXWindow(own->style, bounds, own->caption,
+                                own->style == WindowStyle::kFullScreen || own->over_full_screen);
+  if (!made) return;
+  const Window gone = own->window.get();
+  {
+    // What went with the window cannot be freed again.
+    ErrorTrap trap;
+    ForgetDrawable(gone);
+    own->window = std::move(made);
+  }
+  platform::QueuePaint(handle);
 }
 
 void x11::DestroyWindow(WindowHandle handle) {
@@ -272,11 +223,10 @@ void x11::DestroyWindow(WindowHandle handle) {
   auto& windows = x11::State().windows;
   const auto found = windows.find(handle);
   if (found == windows.end()) return;  // never a foreign one
-  const Window window = found->first;
-  ReleaseGrab(window);
-  x11::DiscardPaint(window);
-  x11::ForgetDrawable(window);
-  x11::DropMessages(window);
+  x11::ReleaseGrab(handle);
+  x11::DiscardPaint(handle);
+  x11::ForgetDrawable(found->second.window.get());
+  x11::DropMessages(handle);
   windows.erase(found);
   XFlush(x11::State().x.display);
 }
@@ -284,7 +234,7 @@ void x11::DestroyWindow(WindowHandle handle) {
 void x11::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
   x11::OwnWindow* own = x11::FindOwnWindow(handle);
   if (!own) return;
-  const Window window = handle;
+  const Window window = own->window.get();
   const Box bounds = OnRoot(system_bounds);
   // The window manager holds a dialog to its old size unless the hints move first.
   if (own->style == WindowStyle::kDialog) SetPlacementHints(window, bounds);
@@ -298,8 +248,10 @@ void x11::SetWindowBounds(WindowHandle handle, const Box& system_bounds) {
 }
 
 void x11::SetWindowCaption(WindowHandle handle, const std::string& caption) {
-  if (!x11::FindOwnWindow(handle)) return;
-  SetCaption(handle, caption);
+  x11::OwnWindow* own = x11::FindOwnWindow(handle);
+  if (!own) return;
+  own->caption = caption;
+  SetCaption(own->window.get(), caption);
   XFlush(x11::State().x.display);
 }
 
@@ -307,11 +259,11 @@ void x11::SetWindowVisible(WindowHandle handle, bool visible) {
   x11::OwnWindow* own = x11::FindOwnWindow(handle);
   if (!own) return;
   Display* display = x11::State().x.display;
-  const Window window = handle;
+  const Window window = own->window.get();
   const bool full_screen = own->style == WindowStyle::kFullScreen;
   if (!visible) {
     if (!own->visible) return;
-    ReleaseGrab(window);
+    x11::ReleaseGrab(handle);
     XUnmapWindow(display, window);
     if (!full_screen && own->over_full_screen) SetOverride(window, false);
     own->over_full_screen = false;
@@ -327,7 +279,7 @@ void x11::SetWindowVisible(WindowHandle handle, bool visible) {
   x11::GrabState& grab = x11::State().grab;
   own->over_full_screen = !full_screen && !grab.holders.empty();
   if (own->over_full_screen) SetOverride(window, true);
-  if (full_screen) x11::CoverOtherMonitors(window);
+  if (full_screen) x11::CoverOtherMonitors(handle);
   XMapRaised(display, window);
   XFlush(display);
   own->visible = true;
@@ -336,10 +288,9 @@ void x11::SetWindowVisible(WindowHandle handle, bool visible) {
     std::fprintf(stderr, "%s: a window was not shown in time\n", program_invocation_short_name);
   }
   if (full_screen) {
-    StartGrab(window);
+    x11::StartGrab(handle);
   } else if (own->over_full_screen) {
-    grab.holders.push_back(window);
-    MoveGrab();
+    x11::HoldOverFullScreen(handle);
   }
   if (!full_screen) {
     // A box that shows takes the keys, as on Windows, also where no window manager
@@ -351,7 +302,7 @@ void x11::SetWindowVisible(WindowHandle handle, bool visible) {
 }
 
 void x11::InvalidateWindow(WindowHandle window) {
-  if (window) platform::QueuePaint(static_cast<Window>(window));
+  if (window) platform::QueuePaint(window);
 }
 
 // Nothing of the server's reaches a form but through the application's loop, which holds

@@ -77,9 +77,12 @@ class ErrorTrap {
   ErrorTrap* outer_;
 };
 
+// A window of ours. Its handle, the system's, stays what it was when the window was
+// made; the X window behind it is made anew when another client destroys it.
 struct OwnWindow {
-  HeldWindow window;
+  HeldWindow window;  // the X window that the handle stands for now
   platform::WindowStyle style = platform::WindowStyle::kDialog;
+  std::string caption;
   int left = 0;  // where the system put it, in root coordinates
   int top = 0;
   int width = 0;
@@ -89,9 +92,16 @@ struct OwnWindow {
   bool over_full_screen = false;  // a window shown over our full-screen one stacks itself
 };
 
-// Null when the window is not one of ours.
-OwnWindow* FindOwnWindow(Window window);
-void ForEachOwnWindow(void (*visit)(Window window));
+// Null when the handle is not one of ours.
+OwnWindow* FindOwnWindow(platform::WindowHandle handle);
+// The handle of the window of ours that is the X window now, else 0.
+platform::WindowHandle HandleOf(Window window);
+// The X window that a handle of ours stands for now; a foreign window is its own.
+Window XWindowOf(platform::WindowHandle handle);
+void ForEachOwnWindow(void (*visit)(platform::WindowHandle handle));
+// Makes the X window of a window of ours anew, as it was, after another client
+// destroyed it; it is mapped again by the caller.
+void RemakeWindow(platform::WindowHandle handle);
 
 // Where drawing on a window goes: the back buffer while it is painted, else the window.
 struct Target {
@@ -128,19 +138,42 @@ std::uint64_t DoWindowChores(std::uint64_t now);
 // Another client mapped, moved or restacked a window of the root (the events of the
 // root while our full-screen window shows).
 void NoteForeignStacking(const XEvent& event);
+
+// While our full-screen window shows, it and the windows shown over it hold the
+// keyboard and the pointer (the last one shown holds them); those and the covers are
+// kept mapped and on top against other clients.
+void StartGrab(platform::WindowHandle full_screen);
+void HoldOverFullScreen(platform::WindowHandle window);
+// A window that hides gives the grabs back to the one under it; the full-screen window
+// that hides ends them.
+void ReleaseGrab(platform::WindowHandle window);
+// Puts our shown windows over every other one in one go: an order that is already right
+// changes nothing, so that our own windows do not set each other off.
+void RestackOwnWindows();
+// Asks the server for both grabs again: after another client's doing, the grab that we
+// held may be gone.
+void TakeGrabsAgain();
+// An unmap, destroy, reparent or obscuring of a window that we keep up is answered:
+// true when the event was one of those.
+bool KeepOwnWindowUp(const XEvent& event);
+bool KeepCoverUp(const XEvent& event);
+bool HoldInputForLock(int within_ms, std::string& reason);
 // The server has finished reading a shared-memory put.
 void NoteShmCompletion(const XEvent& event);
 // Drops the queued messages of a window that goes away.
 void DropMessages(Window window);
 
-// Black windows over the monitors other than the system's screen while a full-screen
-// window of ours shows; their input is that window's.
-void CoverOtherMonitors(Window full_screen);
+// Black windows over the monitors other than the system's screen, and over the other X
+// screens of the display, while a full-screen window of ours shows; their input is that
+// window's.
+void CoverOtherMonitors(platform::WindowHandle full_screen);
 void UncoverOtherMonitors();
 // Covers up again over the monitors as they are now, where they are up.
 void FollowMonitorsWithCovers();
 bool IsCover(Window window);
 void ForEachCover(void (*visit)(Window window));
+// The covers of the screen whose root is given.
+void CoversOfScreen(Window root, std::vector<Window>& covers);
 // Makes an input event of a cover the full-screen window's, in its coordinates; false
 // for any other event.
 bool RouteCoverEvent(XEvent& event);
@@ -194,17 +227,25 @@ std::uint64_t DoChores(std::uint64_t now);
 // A full-screen window of ours that shows holds the keyboard and the pointer; a window
 // shown over it while it does takes them over and gives them back when it hides.
 struct GrabState {
-  std::vector<Window> holders;  // the full-screen window first; the last one holds the grab
-  bool keyboard = false, pointer = false;
+  // Handles, the full-screen window first; the last one holds the grab.
+  std::vector<platform::WindowHandle> holders;
+  bool keyboard = false, pointer = false;  // as the server last answered
+  bool on_root = false;  // held for a lock before any window showed
   std::uint64_t retry_at = 0;
   bool reported = false;  // that another client holds a grab, said once a run
   std::uint64_t raise_at = 0;
   std::uint64_t raised_at = 0;
 };
 
+struct Cover {
+  HeldWindow window;
+  int screen = 0;
+  MonitorRect place;  // in its root's coordinates
+};
+
 struct Covers {
-  Window full_screen = 0;
-  std::vector<HeldWindow> windows;
+  platform::WindowHandle full_screen = 0;
+  std::vector<Cover> windows;
 };
 
 // What a foreign window is, asked once: the preview draws on one every tick.
