@@ -315,6 +315,23 @@ TEST_F(PasswordRun, ClosesWithoutAskingWhenNotRequiredOrUnreadable) {
   }
 }
 
+// Where the input cannot be held, a locking saver shows nothing and ends with 1 at once;
+// a saver without the password asks for no hold and runs.
+TEST_F(PasswordRun, LockThatCannotHoldTheInputShowsNothingAndEndsWithOne) {
+  for (auto setting : {platform::PasswordSetting::kOn, platform::PasswordSetting::kOff,
+                       platform::PasswordSetting::kNoKey}) {
+    SetUp();
+    headless::SetPasswordSetting(setting);
+    headless::SetLockInputRefusal("another program holds the keyboard");
+    At(500, platform::WM_KEYDOWN, 'A');
+    const bool locking = setting == platform::PasswordSetting::kOn;
+    EXPECT_EQ(Run({"/s"}), locking ? 1 : 0);
+    EXPECT_EQ(headless::Now(), locking ? 0u : 500u);
+    EXPECT_EQ(WindowCalled("Form1") != 0, !locking);
+    EXPECT_FALSE(std::filesystem::exists(TempFile()));
+  }
+}
+
 TEST_F(PasswordRun, TestRunClosesWithoutAskingAndIsCleared) {
   headless::SetPasswordSetting(platform::PasswordSetting::kOn);
   TestRun = true;
