@@ -83,8 +83,7 @@ bool x11::HoldInputForLock(int within_ms, std::string& reason) {
   for (;;) {
     // The root is always viewable: nothing needs to show for its grabs.
     AskForGrabs(State().x.root);
-    grab.on_root = grab.keyboard && grab.pointer;
-    if (grab.on_root) return true;
+    if (grab.keyboard && grab.pointer) return true;
     if (platform::TickCount() >= deadline || platform::EndRequested()) break;
     platform::Sleep(static_cast<int>(kGrabRetryMs));
   }

@@ -229,8 +229,8 @@ std::uint64_t DoChores(std::uint64_t now);
 struct GrabState {
   // Handles, the full-screen window first; the last one holds the grab.
   std::vector<platform::WindowHandle> holders;
-  bool keyboard = false, pointer = false;  // as the server last answered
-  bool on_root = false;  // held for a lock before any window showed
+  // As the server last answered; held on the root for a lock before any window shows.
+  bool keyboard = false, pointer = false;
   std::uint64_t retry_at = 0;
   bool reported = false;  // that another client holds a grab, said once a run
   std::uint64_t raise_at = 0;
