@@ -106,17 +106,15 @@ bool x11::KeepCoverUp(const XEvent& event) {
   if (!cover) return false;
   Display* display = State().x.display;
   const Window window = cover->window.get();
+  // An unmap can be the first news of a destroy, whose own event follows.
+  ErrorTrap trap;
   switch (event.type) {
     case UnmapNotify:
       XMapWindow(display, window);
       break;
-    case DestroyNotify: {
-      const Window made = MakeCover(cover->screen, cover->place);
-      // The gone window cannot be destroyed again.
-      ErrorTrap trap;
-      cover->window = HeldWindow(display, made);
+    case DestroyNotify:
+      cover->window = HeldWindow(display, MakeCover(cover->screen, cover->place));
       break;
-    }
     case ReparentNotify:
       if (event.xreparent.parent == RootWindow(display, cover->screen)) return true;
       XReparentWindow(display, window, RootWindow(display, cover->screen), cover->place.x,

@@ -31,27 +31,33 @@ const char* HeldBackPart(bool keyboard, bool pointer) {
   return keyboard ? "pointer" : pointer ? "keyboard" : "keyboard and pointer";
 }
 
-// Both grabs asked for the window; a grab that we hold already is granted again.
-void AskForGrabs(Window window) {
+bool HeldByAnother(int status) { return status == AlreadyGrabbed || status == GrabFrozen; }
+
+// Both grabs asked for the window; a grab that we hold already is granted again. True
+// when another program holds one; else a refusal is of a window not viewable just now.
+bool AskForGrabs(Window window) {
   x11::GrabState& grab = x11::State().grab;
   Display* display = x11::State().x.display;
-  grab.keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
-                                CurrentTime) == GrabSuccess;
-  grab.pointer = XGrabPointer(display, window, False, kPointerEvents, GrabModeAsync,
-                              GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  const int keyboard =
+      XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  const int pointer = XGrabPointer(display, window, False, kPointerEvents, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime);
+  grab.keyboard = keyboard == GrabSuccess;
+  grab.pointer = pointer == GrabSuccess;
+  return HeldByAnother(keyboard) || HeldByAnother(pointer);
 }
 
 // Another client may hold one of the grabs; then the loop tries again.
 void TryGrab(std::uint64_t now) {
   x11::GrabState& grab = x11::State().grab;
   if (grab.holders.empty()) return;
-  AskForGrabs(x11::XWindowOf(grab.holders.back()));
+  const bool held_by_another = AskForGrabs(x11::XWindowOf(grab.holders.back()));
   if (grab.keyboard && grab.pointer) {
     grab.retry_at = 0;
     return;
   }
   grab.retry_at = now + kGrabRetryMs;
-  if (!grab.reported) {
+  if (held_by_another && !grab.reported) {
     grab.reported = true;
     std::fprintf(stderr, "%s: another program holds the %s; trying again until it lets go\n",
                  program_invocation_short_name, HeldBackPart(grab.keyboard, grab.pointer));
@@ -63,15 +69,18 @@ bool IsHolder(WindowHandle handle) {
   return handle != 0 && std::find(holders.begin(), holders.end(), handle) != holders.end();
 }
 
-// The window comes back to the root, mapped, on top, with the grabs.
+// The window comes back to the root, mapped, on top, with the grabs. An unmap can be
+// the first news of a destroy, whose own event follows.
 void Restore(WindowHandle handle, bool reparented) {
   const x11::OwnWindow* own = x11::FindOwnWindow(handle);
   const x11::Connection& x = x11::State().x;
   const Window window = own->window.get();
+  x11::ErrorTrap trap;
   if (reparented) XReparentWindow(x.display, window, x.root, own->left, own->top);
   XMapWindow(x.display, window);
   x11::RestackOwnWindows();
   x11::TakeGrabsAgain();
+  trap.Finish();
 }
 
 }  // namespace
