@@ -102,8 +102,9 @@ bool TranslateRelease(const XButtonEvent& release, Message& message) {
   return true;
 }
 
-// The X screens beyond ours lie to the right of it, as a server lays them out unless told
-// otherwise: a move onto one is a move off our window, which reports it at 0, 0.
+// X gives a move onto another X screen at 0, 0 of our window, which could look like no
+// move at all: it is put past our screen's right edge instead, where a server lays the
+// screens beyond ours unless told otherwise.
 void MovePosition(const XMotionEvent& motion, const x11::OwnWindow& own, int& x, int& y) {
   x = motion.x;
   y = motion.y;
