@@ -75,6 +75,8 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
                                                 XKB_KEYMAP_COMPILE_NO_FLAGS));
   munmap(text, size);
   if (seat->keymap) seat->keys.reset(xkb_state_new(seat->keymap.get()));
+  // The compose tables are read before the first key, whose answer must not wait for it.
+  if (!seat->text) seat->text = std::make_unique<linux_os::KeyText>();
 }
 
 void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
@@ -110,8 +112,7 @@ void QueueKey(Seat& seat, xkb_keycode_t code, bool down) {
   platform::QueueMessage(message);
   // What it types goes through the compose sequences, as on X11.
   linux_os::Typed typed;
-  if (down) {
-    if (!seat.text) seat.text = std::make_unique<linux_os::KeyText>();
+  if (down && seat.text) {
     const bool control = xkb_state_mod_name_is_active(seat.keys.get(), XKB_MOD_NAME_CTRL,
                                                       XKB_STATE_MODS_EFFECTIVE) > 0;
     seat.text->Press(keysym, control, typed);

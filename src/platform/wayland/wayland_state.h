@@ -51,7 +51,7 @@ struct Seat {
   Held<wl_pointer, WL_POINTER_RELEASE, WL_POINTER_RELEASE_SINCE_VERSION> pointer;
   std::unique_ptr<xkb_keymap, XkbKeymapUnref> keymap;
   std::unique_ptr<xkb_state, XkbStateUnref> keys;
-  std::unique_ptr<linux_os::KeyText> text;  // made at the first key that may type
+  std::unique_ptr<linux_os::KeyText> text;  // made with the first keymap
   wl_surface* keyboard_focus = nullptr;
   // The key held down that repeats, as the compositor asks: so many a second, after a
   // delay in milliseconds.

@@ -198,6 +198,7 @@ void TranslateAndEnqueue(XEvent& event) {
 
 void x11::ReadArrivedEvents() {
   if (!DisplayIsOpen()) return;
+  x11::PrepareKeyText();
   Display* display = State().x.display;
   while (XPending(display) > 0) {
     XEvent event;

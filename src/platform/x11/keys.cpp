@@ -8,13 +8,14 @@ namespace zendrel {
 
 namespace {
 
-// Made at the first key: the compose table is read only where something is typed.
 linux_os::KeyText& Keys() {
   static linux_os::KeyText keys;
   return keys;
 }
 
 }  // namespace
+
+void x11::PrepareKeyText() { Keys(); }
 
 // XLookupString gives the keysym of the key's level in its group as Xlib follows the
 // server's keyboard map; its bytes are only Latin-1, so the text comes from the keysym.
