@@ -95,15 +95,28 @@ PasswordPrompt::PasswordPrompt()
   OnShow = [this] { FormShow(); };
   OnPaint = [this] { FormPaint(); };
   OnKeyDown = [this](std::uintptr_t key) { KeyDown(key); };
+  idle_.SetInterval(kIdleMs);
+  idle_.OnTimer = [this] { LeftAlone(); };
 }
 
 PasswordPrompt::~PasswordPrompt() { Forget(); }
 
 bool PasswordPrompt::Ask() {
   const HookSuspended suspended;
+  idle_.SetEnabled(true);
   const int result = ShowModal();
+  idle_.SetEnabled(false);
   Forget();
   return result == mrOk;
+}
+
+// Each key starts the wait for the next one anew.
+void PasswordPrompt::KeyCame() { idle_.SetInterval(kIdleMs); }
+
+// Nobody is there: what was typed goes, and the saver shows again as after Escape.
+void PasswordPrompt::LeftAlone() {
+  Forget();
+  ModalResult = mrCancel;
 }
 
 void PasswordPrompt::FormShow() {
@@ -135,6 +148,7 @@ void PasswordPrompt::Dispatch(const platform::Message& message) {
 
 // While a check runs only Escape counts: the answer has gone to the check already.
 void PasswordPrompt::KeyDown(std::uintptr_t key) {
+  KeyCame();
   if (key == platform::VK_ESCAPE) {
     ModalResult = mrCancel;
     return;
@@ -144,8 +158,8 @@ void PasswordPrompt::KeyDown(std::uintptr_t key) {
     // A whole character goes: its continuation bytes, then its lead byte.
     bool lead = false;
     while (!lead && length_ > 0) {
-      lead = !IsContinuation(secret_[--length_]);
-      secret_[length_] = '\0';
+      lead = !IsContinuation(secret_.data()[--length_]);
+      secret_.data()[length_] = '\0';
     }
     --characters_;
     ShowAnswer();
@@ -170,11 +184,12 @@ void PasswordPrompt::Check() {
 }
 
 void PasswordPrompt::Type(std::uint32_t code_point) {
+  KeyCame();
   if (checking_ || code_point < 0x20 || code_point == 0x7F) return;
   char bytes[4];
   const std::size_t size = EncodeUtf8(code_point, bytes);
   if (size > 0 && length_ + size <= secret_.size()) {
-    for (std::size_t i = 0; i < size; ++i) secret_[length_++] = bytes[i];
+    for (std::size_t i = 0; i < size; ++i) secret_.data()[length_++] = bytes[i];
     ++characters_;
   } else if (size > 0) {
     NotePair.SetCaption(kTooLong);

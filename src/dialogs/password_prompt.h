@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,17 +9,20 @@
 #include "platform/platform.h"
 #include "ui/bitmap.h"
 #include "ui/form.h"
+#include "ui/timer.h"
 
 namespace zendrel {
 
 // The question for the screen-saver password where the OS has no dialog of its own: a
 // small window in the dialogs' look over the saver window, the answer masked, checked
-// by the platform's password service. The typed password lives only in a fixed buffer
-// that is wiped as soon as it has been handed to a check, and when the prompt goes; it
-// is only ever touched a byte at a time.
+// by the platform's password service. The typed password lives only in a fixed buffer of
+// the platform's secret memory that is wiped as soon as it has been handed to a check,
+// and when the prompt goes; it is only ever touched a byte at a time. A prompt left
+// without a key for kIdleMs goes back to the saver, as Escape does.
 class PasswordPrompt : public Form {
  public:
   static constexpr std::size_t kMaxSecret = platform::kMaxPasswordSize;
+  static constexpr int kIdleMs = 30000;
 
   PasswordPrompt();
   ~PasswordPrompt() override;
@@ -38,6 +40,8 @@ class PasswordPrompt : public Form {
   void FormShow();
   void FormPaint();
   void KeyDown(std::uintptr_t key);
+  void KeyCame();
+  void LeftAlone();
   void Type(std::uint32_t code_point);
   void Check();
   void Noted(std::uint32_t check);
@@ -46,7 +50,7 @@ class PasswordPrompt : public Form {
   void Forget();
   void ShowAnswer();
 
-  std::array<char, kMaxSecret> secret_{};
+  platform::SecretBuffer secret_{kMaxSecret};
   std::size_t length_ = 0;
   // Counted as they come and go: a count over the buffer would load it into registers
   // that outlive it.
@@ -54,6 +58,7 @@ class PasswordPrompt : public Form {
   bool checking_ = false;
   std::uint32_t check_ = 0;
   std::unique_ptr<Bitmap> backdrop_;
+  Timer idle_;
 };
 
 // Asks for the screen-saver password over the saver window: with the OS's own dialog

@@ -416,6 +416,28 @@ std::vector<std::string> PasswordCheckMessages(std::uint32_t check);
 // Overwrites the bytes with zeros in a way the compiler keeps: for secrets.
 void WipeSecret(void* bytes, std::size_t size);
 
+// Memory for a secret, zeroed: kept out of the swap and of core dumps where the OS
+// allows it, wiped when it goes. Where the OS refuses to lock it, it is plain memory.
+class SecretBuffer {
+ public:
+  explicit SecretBuffer(std::size_t size);
+  ~SecretBuffer();
+  SecretBuffer(const SecretBuffer&) = delete;
+  SecretBuffer& operator=(const SecretBuffer&) = delete;
+
+  char* data() { return bytes_; }
+  const char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+  char* bytes_;
+};
+
+// From now on the process holds secrets: no core dump of it is written and no other
+// process of the user may read its memory. Called once the password is on; for good.
+void GuardSecrets();
+
 // The system's password-change service, where the OS has one.
 class PasswordChangeService {
  public:

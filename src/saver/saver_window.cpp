@@ -60,6 +60,10 @@ TForm1::TForm1()
 }
 
 void TForm1::FormShow() {
+  // A locking saver holds the password from its first key on; a Test run asks for none.
+  if (!TestRun && platform::ReadPasswordSetting() == platform::PasswordSetting::kOn) {
+    platform::GuardSecrets();
+  }
   animation.SetUpMusic();
   const platform::ScreenSize screen = platform::GetScreenSize();
   SetBounds(0, 0, screen.width, screen.height);
@@ -102,6 +106,8 @@ void TryClose(Form& form) {
   } else {
     // An unreadable setting, like any failure of the question, lets the window close.
     platform::ShowCursor(true);
+    // The setting may have been turned on since the show.
+    if (setting == platform::PasswordSetting::kOn) platform::GuardSecrets();
     try {
       close = setting != platform::PasswordSetting::kOn || AskPassword(form);
     } catch (...) {

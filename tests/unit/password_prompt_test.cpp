@@ -444,7 +444,36 @@ TEST_F(PromptRun, TestRunAndSettingsOffCloseWithoutThePrompt) {
     EXPECT_EQ(headless::Now(), 500u);
     EXPECT_EQ(Prompt(), 0u);
     EXPECT_EQ(headless::CursorCounter(), 0);
+    EXPECT_FALSE(headless::SecretsGuarded());
   }
+}
+
+// A locking saver keeps its memory out of reach from its show on, before any key.
+TEST_F(PromptRun, ALockingSaverGuardsItsSecretsFromItsShow) {
+  bool guarded_at_show = false;
+  headless::ScheduleAction(100, [&guarded_at_show] { guarded_at_show = headless::SecretsGuarded(); });
+  Unlock(500);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(guarded_at_show);
+}
+
+// Thirty seconds after the last key the prompt goes back to the saver with what was typed
+// gone, as Escape does; the next input asks anew. A key restarts the wait, a move does not.
+TEST_F(PromptRun, PromptLeftAloneGoesBackToTheSaverAndForgetsWhatWasTyped) {
+  Seen waiting, left;
+  Key(500, 'A');
+  Type(510, U"half");
+  Type(20000, U"way");
+  MouseAt(40000, 400, 300);
+  LookAt(20000 + 29990, waiting);
+  LookAt(20000 + 30010, left);
+  Unlock(60000);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(waiting.prompt);
+  EXPECT_FALSE(left.prompt);
+  EXPECT_TRUE(left.saver);
+  EXPECT_EQ(headless::CheckedPasswords(), std::vector<std::string>{kRight});
+  EXPECT_EQ(headless::CursorCounter(), 0);
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ struct PasswordCheckScript {
 void SetPasswordCheck(PasswordCheckScript script);
 // The secrets that were given to checks, in order.
 const std::vector<std::string>& CheckedPasswords();
+// Whether the program has said that it holds secrets (GuardSecrets).
+bool SecretsGuarded();
 // A service that shows no dialog takes no parent window from the command line.
 void SetPasswordChangeService(bool available, bool needs_parent_window = true);
 // The parent window handles that the password change was called with.

@@ -51,6 +51,7 @@ struct Machine {
   std::optional<headless::PasswordCheckScript> check;
   std::vector<std::string> checked;
   std::uint32_t checks = 0;
+  bool secrets_guarded = false;
   bool password_change = false;
   bool password_change_needs_parent = true;
   bool watching_end = false;
@@ -192,6 +193,7 @@ void headless::SetPasswordAnswers(std::vector<bool> answers) {
 int headless::PasswordQuestions() { return M().questions; }
 void headless::SetPasswordCheck(PasswordCheckScript script) { M().check = std::move(script); }
 const std::vector<std::string>& headless::CheckedPasswords() { return M().checked; }
+bool headless::SecretsGuarded() { return M().secrets_guarded; }
 void headless::SetPasswordChangeService(bool available, bool needs_parent_window) {
   M().password_change = available;
   M().password_change_needs_parent = needs_parent_window;
@@ -778,6 +780,15 @@ void platform::WipeSecret(void* bytes, std::size_t size) {
   volatile auto* p = static_cast<volatile unsigned char*>(bytes);
   for (std::size_t i = 0; i < size; ++i) p[i] = 0;
 }
+
+platform::SecretBuffer::SecretBuffer(std::size_t size) : size_(size), bytes_(new char[size]()) {}
+
+platform::SecretBuffer::~SecretBuffer() {
+  WipeSecret(bytes_, size_);
+  delete[] bytes_;
+}
+
+void platform::GuardSecrets() { M().secrets_guarded = true; }
 
 bool platform::VerifyPassword(WindowHandle) {
   ++M().questions;

@@ -3,7 +3,6 @@
 #include <security/pam_appl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +19,11 @@ using platform::PasswordVerdict;
 
 constexpr const char* kService = "zendrel-saver";
 
-// The password as it came, ended by a NUL for PAM; wiped when it goes.
+// The password as it came, ended by a NUL for PAM, in locked memory that is wiped when
+// it goes. A byte more than the longest password tells a longer one; then the NUL.
 class Password {
  public:
-  Password() = default;
-  ~Password() { explicit_bzero(bytes_.data(), bytes_.size()); }
-  Password(const Password&) = delete;
-  Password& operator=(const Password&) = delete;
+  Password() : bytes_(platform::kMaxPasswordSize + 2) {}
 
   // Reads the input to its end; false when that failed or it held more than a password.
   bool Read(int input) {
@@ -39,14 +36,13 @@ class Password {
       size += static_cast<std::size_t>(count);
       if (size > platform::kMaxPasswordSize) return false;
     }
-    bytes_[size] = '\0';
+    bytes_.data()[size] = '\0';
     return true;
   }
   const char* text() const { return bytes_.data(); }
 
  private:
-  // A byte more than the longest password tells a longer one; then the NUL.
-  std::array<char, platform::kMaxPasswordSize + 2> bytes_{};
+  platform::SecretBuffer bytes_;
 };
 
 bool Report(char kind, const std::string& text) {
@@ -167,6 +163,8 @@ Outcome Check(const Password& password) {
 }  // namespace
 
 int linux_os::RunPasswordCheck() {
+  // Before the password comes: a crash in a module must dump none of it.
+  platform::GuardSecrets();
   Password password;
   const Outcome outcome = password.Read(STDIN_FILENO)
                               ? Check(password)

@@ -76,26 +76,19 @@ Checks& TheChecks() {
   return checks;
 }
 
-// The secret the worker owns: wiped before it is freed. It is copied a byte at a time:
-// a block copy goes through vector registers, which any later call may save on the
-// stack whole.
+// The secret the worker owns, in locked memory that is wiped when it goes. It is
+// copied a byte at a time: a block copy goes through vector registers, which any later
+// call may save on the stack whole.
 class Secret {
  public:
-  Secret(const char* bytes, std::size_t size) : size_(size), bytes_(new char[size]) {
-    volatile char* copy = bytes_;
+  Secret(const char* bytes, std::size_t size) : buffer_(size) {
+    volatile char* copy = buffer_.data();
     for (std::size_t i = 0; i < size; ++i) copy[i] = bytes[i];
   }
-  ~Secret() {
-    explicit_bzero(bytes_, size_);
-    delete[] bytes_;
-  }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  std::string_view bytes() const { return {bytes_, size_}; }
+  std::string_view bytes() const { return {buffer_.data(), buffer_.size()}; }
 
  private:
-  std::size_t size_;
-  char* bytes_;
+  platform::SecretBuffer buffer_;
 };
 
 struct Outcome {
@@ -298,7 +291,5 @@ std::vector<std::string> platform::PasswordCheckMessages(std::uint32_t check) {
   std::lock_guard<std::mutex> hold(checks.lock);
   return check != 0 && check == checks.last ? checks.messages : std::vector<std::string>();
 }
-
-void platform::WipeSecret(void* bytes, std::size_t size) { explicit_bzero(bytes, size); }
 
 }  // namespace zendrel

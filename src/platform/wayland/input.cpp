@@ -75,6 +75,8 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
                                                 XKB_KEYMAP_COMPILE_NO_FLAGS));
   munmap(text, size);
   if (seat->keymap) seat->keys.reset(xkb_state_new(seat->keymap.get()));
+  // The compose tables are read before the first key, whose answer must not wait for it.
+  if (!seat->text) seat->text = std::make_unique<linux_os::KeyText>();
 }
 
 void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
@@ -108,9 +110,16 @@ void QueueKey(Seat& seat, xkb_keycode_t code, bool down) {
   Message message =
       platform::KeyMessage(window->handle, platform::VirtualKeyForKeysym(keysym), alt, down);
   platform::QueueMessage(message);
-  std::uint32_t typed = down ? xkb_state_key_get_utf32(seat.keys.get(), code) : 0;
-  if (typed != 0) {
-    platform::QueueMessage(Message{window->handle, platform::WM_CHAR, typed, message.lparam});
+  // What it types goes through the compose sequences, as on X11.
+  linux_os::Typed typed;
+  if (down && seat.text) {
+    const bool control = xkb_state_mod_name_is_active(seat.keys.get(), XKB_MOD_NAME_CTRL,
+                                                      XKB_STATE_MODS_EFFECTIVE) > 0;
+    seat.text->Press(keysym, control, typed);
+  }
+  for (std::size_t i = 0; i < typed.count; ++i) {
+    platform::QueueMessage(
+        Message{window->handle, platform::WM_CHAR, typed.characters[i], message.lparam});
   }
   explicit_bzero(&message, sizeof message);
   explicit_bzero(&typed, sizeof typed);

@@ -14,6 +14,7 @@
 #include "ext-session-lock-v1-client-protocol.h"
 #include "platform/wayland/held.h"
 #include "platform/input_rules.h"
+#include "platform/linux/key_text.h"
 #include "platform/platform.h"
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/text.h"
@@ -50,6 +51,7 @@ struct Seat {
   Held<wl_pointer, WL_POINTER_RELEASE, WL_POINTER_RELEASE_SINCE_VERSION> pointer;
   std::unique_ptr<xkb_keymap, XkbKeymapUnref> keymap;
   std::unique_ptr<xkb_state, XkbStateUnref> keys;
+  std::unique_ptr<linux_os::KeyText> text;  // made with the first keymap
   wl_surface* keyboard_focus = nullptr;
   // The key held down that repeats, as the compositor asks: so many a second, after a
   // delay in milliseconds.

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_state.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 // The system's screen-saver password: whether one is asked for is a registry value, the
@@ -113,6 +114,25 @@ std::string platform::PasswordCheckError(std::uint32_t check) {
 std::vector<std::string> platform::PasswordCheckMessages(std::uint32_t) { return {}; }
 
 void platform::WipeSecret(void* bytes, std::size_t size) { SecureZeroMemory(bytes, size); }
+
+// Locked in the working set where the process may lock that much; else plain pages.
+platform::SecretBuffer::SecretBuffer(std::size_t size) : size_(size) {
+  void* pages = VirtualAlloc(nullptr, size_ == 0 ? 1 : size_, MEM_COMMIT | MEM_RESERVE,
+                             PAGE_READWRITE);
+  if (pages == nullptr) throw std::bad_alloc();
+  VirtualLock(pages, size_ == 0 ? 1 : size_);
+  bytes_ = static_cast<char*>(pages);
+}
+
+platform::SecretBuffer::~SecretBuffer() {
+  SecureZeroMemory(bytes_, size_);
+  VirtualUnlock(bytes_, size_ == 0 ? 1 : size_);
+  VirtualFree(bytes_, 0, MEM_RELEASE);
+}
+
+// Windows writes no dump of a crashed program unless the machine is set up for that, and
+// another program needs the user's debug rights to read this one: nothing to turn off.
+void platform::GuardSecrets() {}
 
 std::unique_ptr<platform::PasswordChangeService> platform::OpenPasswordChangeService() {
   const HMODULE library = LoadLibraryA((win32::SystemFolder() + "MPR.DLL").c_str());

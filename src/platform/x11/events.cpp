@@ -216,11 +216,13 @@ void TranslateAndEnqueue(XEvent& event) {
   if (!Translate(event, message)) return;
   platform::QueueMessage(message);
   // A key that types brings WM_CHAR after its WM_KEYDOWN, as TranslateMessage adds it.
-  const std::uint32_t typed =
-      message.message == platform::WM_KEYDOWN ? x11::CharacterOf(event.xkey) : 0;
-  if (typed != 0) {
-    platform::QueueMessage(Message{message.window, platform::WM_CHAR, typed, message.lparam});
+  linux_os::Typed typed;
+  if (message.message == platform::WM_KEYDOWN) x11::TextOf(event.xkey, typed);
+  for (std::size_t i = 0; i < typed.count; ++i) {
+    platform::QueueMessage(
+        Message{message.window, platform::WM_CHAR, typed.characters[i], message.lparam});
   }
+  explicit_bzero(&typed, sizeof typed);
   explicit_bzero(&message, sizeof message);
 }
 
@@ -232,6 +234,7 @@ void TranslateAndEnqueue(XEvent& event) {
 
 void x11::ReadArrivedEvents() {
   if (!DisplayIsOpen()) return;
+  x11::PrepareKeyText();
   Display* display = State().x.display;
   while (XPending(display) > 0) {
     XEvent event;

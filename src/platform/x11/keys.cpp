@@ -1,30 +1,34 @@
 #include "platform/x11/keys.h"
 
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <cstring>
 
-#include "platform/platform.h"
-
 namespace zendrel {
 
-std::uint32_t x11::CharacterOf(const XKeyEvent& key) {
+namespace {
+
+linux_os::KeyText& Keys() {
+  static linux_os::KeyText keys;
+  return keys;
+}
+
+}  // namespace
+
+void x11::PrepareKeyText() { Keys(); }
+
+// XLookupString gives the keysym of the key's level in its group as Xlib follows the
+// server's keyboard map; its bytes are only Latin-1, so the text comes from the keysym.
+void x11::TextOf(const XKeyEvent& key, linux_os::Typed& typed) {
   XKeyEvent copy = key;  // XLookupString takes a non-const event
-  char typed[8];
+  char bytes[8];
   KeySym keysym = NoSymbol;
-  const int count = XLookupString(&copy, typed, sizeof typed, &keysym, nullptr);
-  std::uint32_t character = 0;
-  // Keysyms past Latin-1 carry their code point; XLookupString gives Latin-1 bytes.
-  if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) {
-    character = static_cast<std::uint32_t>(keysym - 0x01000000);
-  } else if (count == 1) {
-    character = static_cast<unsigned char>(typed[0]);
-  }
+  XLookupString(&copy, bytes, sizeof bytes, &keysym, nullptr);
+  Keys().Press(static_cast<std::uint32_t>(keysym), (key.state & ControlMask) != 0, typed);
   // What a key types may be part of a password.
-  explicit_bzero(typed, sizeof typed);
+  explicit_bzero(bytes, sizeof bytes);
+  explicit_bzero(&keysym, sizeof keysym);
   explicit_bzero(&copy, sizeof copy);
-  return character;
 }
 
 }  // namespace zendrel

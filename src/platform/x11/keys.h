@@ -2,11 +2,15 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
+#include "platform/linux/key_text.h"
 
 namespace zendrel::x11 {
 
-// The Unicode code point that a key press types, 0 for one that types none.
-std::uint32_t CharacterOf(const XKeyEvent& key);
+// Reads the compose tables, once: before the first key, whose answer must not wait for it.
+void PrepareKeyText();
+
+// What a key press types through the layout as the server has it now, and the compose
+// sequences: its Unicode code points, none for a press that types none.
+void TextOf(const XKeyEvent& key, linux_os::Typed& typed);
 
 }  // namespace zendrel::x11
