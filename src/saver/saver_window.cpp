@@ -54,6 +54,9 @@ TForm1::TForm1()
   OnPaint = [this] { FormPaint(); };
   OnClick = [this] { FormClick(); };
   OnClose = [this](CloseAction& action) { FormClose(action); };
+  // Any program can ask a window to close: for a lock that is input like a key, which
+  // asks for the password and never closes by itself.
+  OnCloseRequest = [this] { TryClose(*this); };
   OnHide = [this] { FormHide(); };
   OnDisplayChange = [this](int width, int height) { FormDisplayChange(width, height); };
   animation.SetTarget(Handle());

@@ -10,6 +10,8 @@
 //                   "mapped", and keeps it there until standard input closes
 //   beyond          the same with a magenta window of 120 x 120 just past the screen's
 //                   right edge, where a screen that grows shows it
+//   close WINDOW    asks the window to close, as a window manager's close box does
+//                   (WM_DELETE_WINDOW)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -131,6 +133,19 @@ int Cover(Display* display, bool beyond) {
   return 0;
 }
 
+int Close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return sent != 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,9 +165,11 @@ int main(int argc, char** argv) {
     status = Cover(display, false);
   } else if (argc == 2 && std::strcmp(argv[1], "beyond") == 0) {
     status = Cover(display, true);
+  } else if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
+    status = Close(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else {
-    std::fprintf(stderr,
-                 "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover | beyond\n");
+    std::fprintf(stderr, "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover | "
+                         "beyond | close WINDOW\n");
   }
   // Closed, so that the leak checker of a sanitizer build finds nothing left.
   XCloseDisplay(display);

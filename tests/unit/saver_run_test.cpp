@@ -325,6 +325,37 @@ TEST_F(PasswordRun, TestRunClosesWithoutAskingAndIsCleared) {
   EXPECT_FALSE(TestRun);
 }
 
+// Another program's close request (WM_DELETE_WINDOW, WM_CLOSE) is input like a key: a
+// lock asks for the password and stays until it is given; a Test run or a saver without
+// the password closes at once.
+TEST_F(PasswordRun, CloseRequestAsksAsAKeyDoes) {
+  const struct {
+    const char* name;
+    platform::PasswordSetting setting;
+    bool test_run;
+    std::uint64_t ends_at;
+    int questions;
+  } cases[] = {
+      {"locked", platform::PasswordSetting::kOn, false, 800, 2},
+      {"no password", platform::PasswordSetting::kOff, false, 500, 0},
+      {"Test run", platform::PasswordSetting::kOn, true, 500, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    headless::SetPasswordSetting(c.setting);
+    headless::SetPasswordAnswers({false, true});
+    TestRun = c.test_run;
+    At(500, platform::WM_CLOSE);
+    At(800, platform::WM_CLOSE);
+    At(9000, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(headless::Now(), c.ends_at);
+    EXPECT_EQ(headless::PasswordQuestions(), c.questions);
+    EXPECT_EQ(headless::CursorCounter(), 0);
+  }
+}
+
 TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndPreviewIsNotHeldBack) {
   headless::SetInstanceLock(platform::InstanceLock::kAlreadyRunning);
   EXPECT_EQ(Run({"/s"}), 0);
