@@ -28,6 +28,9 @@ namespace zendrel {
 namespace {
 
 constexpr const char* kInstanceName = "Zendrel_Saver";
+// Held by every full-screen saver of its own while it shows, beside the instance lock,
+// which a configuration dialog holds too.
+constexpr const char* kScreenName = "Zendrel_Saver_Screen";
 constexpr const char* kDepthRefusal =
     "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
 
@@ -53,12 +56,24 @@ void DeleteMusicFile() { platform::DeleteFileQuietly(GetTempDir() + kMusicFileNa
 // there, it would be that run's to write and this run's to delete.
 void LetTheInstanceGo() {
   DeleteMusicFile();
+  platform::ReleaseInstanceLock(kScreenName);
   platform::ReleaseInstanceLock(kInstanceName);
 }
 
 void ExitSequence() {
   DeleteMusicFile();
   FreeScene();
+}
+
+// Whether this run may go on: one instance at a time, but a lock is never refused by a
+// configuration dialog. Beside another instance, a locking saver finds out whether a saver
+// shows (the screen is locked: it ends as a second saver does) or only a dialog runs, and
+// then locks over it.
+bool TakeTheInstance(RunMode mode) {
+  const bool alone = platform::AcquireInstanceLock(kInstanceName) != platform::InstanceLock::kAlreadyRunning;
+  if (mode != rmSaver) return alone;
+  if (!alone && platform::ReadPasswordSetting() != platform::PasswordSetting::kOn) return false;
+  return platform::AcquireInstanceLock(kScreenName) != platform::InstanceLock::kAlreadyRunning;
 }
 
 // A daemon's display mode runs on the saver's mode only: its single instance, input and
@@ -74,10 +89,7 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   if (line.mode == rmChangePassword) return ChangePassword(line);
   platform::WatchEndRequests();
 
-  if (line.mode != rmPreview && !host &&
-      platform::AcquireInstanceLock(kInstanceName) == platform::InstanceLock::kAlreadyRunning) {
-    return 0;
-  }
+  if (line.mode != rmPreview && !host && !TakeTheInstance(line.mode)) return 0;
   // The preview's window and a daemon's are another program's.
   if (line.mode == rmPreview || host) platform::PreferForeignWindows();
   std::string reason;

@@ -356,6 +356,52 @@ TEST_F(PasswordRun, CloseRequestAsksAsAKeyDoes) {
   }
 }
 
+// A lock is never refused by a configuration dialog: beside one (the instance lock held,
+// the screen's free) a locking saver runs and holds the screen while it shows; beside a
+// saver (both held), or without the password, it ends at once with 0 as a second
+// instance does.
+TEST_F(PasswordRun, LockingSaverBesideADialogLocks) {
+  using platform::InstanceLock;
+  const struct {
+    const char* name;
+    platform::PasswordSetting setting;
+    InstanceLock screen;
+    bool runs;
+  } cases[] = {
+      {"beside a dialog", platform::PasswordSetting::kOn, InstanceLock::kAcquired, true},
+      {"no password", platform::PasswordSetting::kOff, InstanceLock::kAcquired, false},
+      {"beside a saver", platform::PasswordSetting::kOn, InstanceLock::kAlreadyRunning, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    headless::SetPasswordSetting(c.setting);
+    headless::SetPasswordAnswers({true});
+    headless::SetInstanceLock("Zendrel_Saver", InstanceLock::kAlreadyRunning);
+    headless::SetInstanceLock("Zendrel_Saver_Screen", c.screen);
+    bool screen_held = false;
+    headless::ScheduleAction(400, [&] { screen_held = headless::InstanceLockHeld("Zendrel_Saver_Screen"); });
+    At(500, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(headless::Now(), c.runs ? 500u : 0u);
+    EXPECT_EQ(headless::PasswordQuestions(), c.runs ? 1 : 0);
+    EXPECT_EQ(screen_held, c.runs);
+    EXPECT_FALSE(headless::InstanceLockHeld());
+  }
+}
+
+// Every saver of its own holds the screen while it shows, and lets it go with the instance.
+TEST_F(ProgramRun, SaverHoldsTheScreenWhileItShows) {
+  bool held = false;
+  headless::ScheduleAction(400, [&] {
+    held = headless::InstanceLockHeld("Zendrel_Saver") && headless::InstanceLockHeld("Zendrel_Saver_Screen");
+  });
+  At(500, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_TRUE(held);
+  EXPECT_FALSE(headless::InstanceLockHeld());
+}
+
 TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndPreviewIsNotHeldBack) {
   headless::SetInstanceLock(platform::InstanceLock::kAlreadyRunning);
   EXPECT_EQ(Run({"/s"}), 0);

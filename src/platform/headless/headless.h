@@ -29,9 +29,12 @@ void SetDisplayFailure(const std::string& reason);
 void (*AbruptEndAction())();
 void SetTempPath(const std::string& path);
 void SetExecutableName(const std::string& name);
+// What every lock's acquiring gives, or the one named.
 void SetInstanceLock(platform::InstanceLock result);
-// Whether the program holds the lock now: acquired and not released.
+void SetInstanceLock(const std::string& name, platform::InstanceLock result);
+// Whether the program holds a lock now, or the one named: acquired and not released.
 bool InstanceLockHeld();
+bool InstanceLockHeld(const std::string& name);
 void SetPasswordSetting(platform::PasswordSetting setting);
 // Whether a daemon hosts savers in its windows, as on X11 (the default), or not, as on
 // Windows.

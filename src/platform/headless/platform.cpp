@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -39,8 +40,9 @@ struct Machine {
   std::string temp_path;
   bool temp_path_set = false;
   std::string executable = "zendrel-saver";
-  platform::InstanceLock lock = platform::InstanceLock::kAcquired;
-  bool lock_held = false;
+  platform::InstanceLock lock = platform::InstanceLock::kAcquired;  // for every name
+  std::map<std::string, platform::InstanceLock> named_locks;       // but these
+  std::set<std::string> held_locks;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
   std::string no_foreign_windows;  // why the display has none, where it has none
@@ -177,7 +179,11 @@ void headless::SetTempPath(const std::string& path) {
 }
 void headless::SetExecutableName(const std::string& name) { M().executable = name; }
 void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = result; }
-bool headless::InstanceLockHeld() { return M().lock_held; }
+void headless::SetInstanceLock(const std::string& name, platform::InstanceLock result) {
+  M().named_locks[name] = result;
+}
+bool headless::InstanceLockHeld() { return !M().held_locks.empty(); }
+bool headless::InstanceLockHeld(const std::string& name) { return M().held_locks.count(name) != 0; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
 void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
 void headless::SetNoForeignWindows(const std::string& reason) { M().no_foreign_windows = reason; }
@@ -579,11 +585,13 @@ void platform::Sleep(int milliseconds) { Advance(milliseconds); }
 void platform::WatchEndRequests() { M().watching_end = true; }
 bool platform::EndRequested() { return M().end_requested; }
 
-platform::InstanceLock platform::AcquireInstanceLock(const std::string&) {
-  if (M().lock == platform::InstanceLock::kAcquired) M().lock_held = true;
-  return M().lock;
+platform::InstanceLock platform::AcquireInstanceLock(const std::string& name) {
+  const auto named = M().named_locks.find(name);
+  const platform::InstanceLock result = named != M().named_locks.end() ? named->second : M().lock;
+  if (result == platform::InstanceLock::kAcquired) M().held_locks.insert(name);
+  return result;
 }
-void platform::ReleaseInstanceLock(const std::string&) { M().lock_held = false; }
+void platform::ReleaseInstanceLock(const std::string& name) { M().held_locks.erase(name); }
 std::string platform::ExecutableName() { return M().executable; }
 
 // The display is chosen as on Linux, among the drivers there are here.
