@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "saver/music.h"
 #include "saver/saver_window.h"
+#include "scene/random.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
 #include "ui/application.h"
@@ -139,6 +140,31 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   return 0;
 }
 
+// The info screen of a run whose process has ended (platform::ShowInfoScreenApart): the
+// same window, drawn from the generator where that run left it.
+int RunInfoScreenApart(std::uint32_t random_seed, bool& display_open) {
+  platform::WatchEndRequests();
+  std::string reason;
+  if (!platform::OpenDisplay(reason)) {
+    std::fprintf(stderr, "zendrel-saver: %s\n", reason.c_str());
+    return 1;
+  }
+  display_open = true;
+  Application& application = Application::Instance();
+  application.Initialize();
+  application.Title = "Zendrel Saver";
+  LoadScene();
+  application.CreateForm(infoscreen);
+  RandSeed = random_seed;
+  // Its first message comes once it shows.
+  application.OnMessage = [](platform::Message&, bool&) {
+    Application::Instance().OnMessage = nullptr;
+    platform::InfoScreenShowsApart();
+  };
+  infoscreen->ShowModal();
+  return 0;
+}
+
 // The report of an error that nothing else caught: a box where there is a display that
 // the user looks at, else a line on standard error.
 void ReportStartupError(const std::string& message, bool display_open, bool hosted) {
@@ -180,10 +206,12 @@ int RunProgram(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "zendrel-saver: %s\n", error.what());
     return 1;
   }
+  const std::optional<std::uint32_t> info_screen_apart = platform::InfoScreenApartRequest();
   bool display_open = false;
   int exit_code = 1;
   try {
-    exit_code = Start(line, host, display_open);
+    exit_code = info_screen_apart ? RunInfoScreenApart(*info_screen_apart, display_open)
+                                  : Start(line, host, display_open);
   } catch (const std::exception& error) {
     ReportStartupError(error.what(), display_open, host.has_value());
   }

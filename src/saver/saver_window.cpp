@@ -123,7 +123,11 @@ void TForm1::FormClose(CloseAction&) {
   if (OnRunOver) OnRunOver();
   // A program told to end goes at once, without the info screen.
   if (Application::Instance().EndingFromOutside()) return;
-  if (Random(3) == 0 && infoscreen != nullptr) infoscreen->ShowModal();
+  if (Random(3) != 0 || infoscreen == nullptr) return;
+  // A saver that is the program ends with its close, since an idle daemon waits for it:
+  // the info screen lives on apart where it can. A Test's shows over the dialog.
+  if (Application::Instance().MainForm() == this && platform::ShowInfoScreenApart(RandSeed)) return;
+  infoscreen->ShowModal();
 }
 
 void TForm1::FormHide() {

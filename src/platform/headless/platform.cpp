@@ -594,6 +594,11 @@ platform::InstanceLock platform::AcquireInstanceLock(const std::string& name) {
 void platform::ReleaseInstanceLock(const std::string& name) { M().held_locks.erase(name); }
 std::string platform::ExecutableName() { return M().executable; }
 
+// As on Windows: the info screen shows in the saver's process.
+bool platform::ShowInfoScreenApart(std::uint32_t) { return false; }
+std::optional<std::uint32_t> platform::InfoScreenApartRequest() { return std::nullopt; }
+void platform::InfoScreenShowsApart() {}
+
 // The display is chosen as on Linux, among the drivers there are here.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
