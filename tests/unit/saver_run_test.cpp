@@ -448,6 +448,67 @@ TEST_F(ProgramRun, InfoScreenHoldsNeitherTheLockNorTheMusicFile) {
   }
 }
 
+// Where the platform takes it, a saver that is the program hands its info screen to a
+// process of its own with the generator where it stands, and ends at its close: that
+// process draws exactly the backdrop that the saver would have drawn, and leaves the
+// generator as the saver would. A Test's info screen still shows over the dialog.
+TEST_F(ProgramRun, InfoScreenApartDrawsWhatTheSaverWouldHave) {
+  constexpr std::uint64_t kKey = 1160;  // the close draws 0: the info screen follows
+  const auto shown_backdrop = [](Bitmap& backdrop, std::uint32_t& seed_after) {
+    ASSERT_TRUE(infoscreen != nullptr && infoscreen->Backdrop() != nullptr);
+    backdrop = *infoscreen->Backdrop();
+    seed_after = RandSeed;
+  };
+  Bitmap here;
+  std::uint32_t seed_after_here = 0;
+  At(kKey, platform::WM_KEYDOWN, 'A');
+  headless::ScheduleAction(kKey + 50, [&] { shown_backdrop(here, seed_after_here); });
+  test::ScheduleClick(kKey + 100, test::kInfoOkX, test::kInfoOkY);
+  EXPECT_EQ(Run({"/s"}), 0);
+
+  SetUp();
+  headless::SetShowsInfoScreenApart(true);
+  At(kKey, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), kKey);
+  ASSERT_EQ(headless::InfoScreenApartSeeds().size(), 1u);
+  const std::uint32_t handed_over = headless::InfoScreenApartSeeds()[0];
+
+  SetUp();
+  headless::SetInfoScreenApartRequest(handed_over);
+  Bitmap apart;
+  std::uint32_t seed_after_apart = 0;
+  int said_shown = 0;
+  headless::ScheduleAction(50, [&] {
+    shown_backdrop(apart, seed_after_apart);
+    said_shown = headless::InfoScreenShownApart();
+  });
+  test::ScheduleClick(100, test::kInfoOkX, test::kInfoOkY);
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), 110u);  // the OK's release ends it
+  EXPECT_EQ(said_shown, 1);
+  EXPECT_EQ(seed_after_apart, seed_after_here);
+  ASSERT_EQ(apart.Width(), here.Width());
+  ASSERT_EQ(apart.Height(), here.Height());
+  for (int y = 0; y < here.Height(); ++y) {
+    for (int x = 0; x < here.Width(); ++x) {
+      ASSERT_EQ(apart.Pixel(x, y), here.Pixel(x, y)) << "(" << x << ", " << y << ")";
+    }
+  }
+
+  SetUp();
+  headless::SetShowsInfoScreenApart(true);
+  test::ScheduleClick(300, 72, 210);  // Test
+  At(1000, platform::WM_KEYDOWN, 'A');
+  bool shown_over_the_dialog = false;
+  headless::ScheduleAction(1050, [&] { shown_over_the_dialog = infoscreen != nullptr && infoscreen->Visible(); });
+  test::ScheduleClick(1100, test::kInfoOkX, test::kInfoOkY);
+  At(1200, platform::WM_CLOSE);
+  EXPECT_EQ(Run({"/c"}), 0);
+  EXPECT_TRUE(shown_over_the_dialog);
+  EXPECT_TRUE(headless::InfoScreenApartSeeds().empty());
+}
+
 TEST_F(ProgramRun, UnusableLockStillRuns) {
   headless::SetInstanceLock(platform::InstanceLock::kUnavailable);
   At(100, platform::WM_KEYDOWN, 'A');

@@ -43,6 +43,10 @@ struct Machine {
   platform::InstanceLock lock = platform::InstanceLock::kAcquired;  // for every name
   std::map<std::string, platform::InstanceLock> named_locks;       // but these
   std::set<std::string> held_locks;
+  bool shows_info_screen_apart = false;
+  std::vector<std::uint32_t> info_screen_apart_seeds;
+  std::optional<std::uint32_t> info_screen_apart_request;
+  int info_screen_shown_apart = 0;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
   std::string no_foreign_windows;  // why the display has none, where it has none
@@ -594,10 +598,23 @@ platform::InstanceLock platform::AcquireInstanceLock(const std::string& name) {
 void platform::ReleaseInstanceLock(const std::string& name) { M().held_locks.erase(name); }
 std::string platform::ExecutableName() { return M().executable; }
 
-// As on Windows: the info screen shows in the saver's process.
-bool platform::ShowInfoScreenApart(std::uint32_t) { return false; }
-std::optional<std::uint32_t> platform::InfoScreenApartRequest() { return std::nullopt; }
-void platform::InfoScreenShowsApart() {}
+// As on Windows unless a test says otherwise: the info screen shows in the saver's process.
+bool platform::ShowInfoScreenApart(std::uint32_t random_seed) {
+  if (!M().shows_info_screen_apart) return false;
+  M().info_screen_apart_seeds.push_back(random_seed);
+  return true;
+}
+std::optional<std::uint32_t> platform::InfoScreenApartRequest() {
+  return M().info_screen_apart_request;
+}
+void platform::InfoScreenShowsApart() { ++M().info_screen_shown_apart; }
+
+void headless::SetShowsInfoScreenApart(bool shows) { M().shows_info_screen_apart = shows; }
+std::vector<std::uint32_t> headless::InfoScreenApartSeeds() { return M().info_screen_apart_seeds; }
+void headless::SetInfoScreenApartRequest(std::optional<std::uint32_t> random_seed) {
+  M().info_screen_apart_request = random_seed;
+}
+int headless::InfoScreenShownApart() { return M().info_screen_shown_apart; }
 
 // The display is chosen as on Linux, among the drivers there are here.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
