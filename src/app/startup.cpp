@@ -71,10 +71,11 @@ void ExitSequence() {
 // shows (the screen is locked: it ends as a second saver does) or only a dialog runs, and
 // then locks over it.
 bool TakeTheInstance(RunMode mode) {
-  const bool alone = platform::AcquireInstanceLock(kInstanceName) != platform::InstanceLock::kAlreadyRunning;
+  using platform::InstanceLock;
+  const bool alone = platform::AcquireInstanceLock(kInstanceName) != InstanceLock::kAlreadyRunning;
   if (mode != rmSaver) return alone;
   if (!alone && platform::ReadPasswordSetting() != platform::PasswordSetting::kOn) return false;
-  return platform::AcquireInstanceLock(kScreenName) != platform::InstanceLock::kAlreadyRunning;
+  return platform::AcquireInstanceLock(kScreenName) != InstanceLock::kAlreadyRunning;
 }
 
 // A daemon's display mode runs on the saver's mode only: its single instance, input and

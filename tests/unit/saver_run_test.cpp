@@ -380,7 +380,9 @@ TEST_F(PasswordRun, LockingSaverBesideADialogLocks) {
     headless::SetInstanceLock("Zendrel_Saver", InstanceLock::kAlreadyRunning);
     headless::SetInstanceLock("Zendrel_Saver_Screen", c.screen);
     bool screen_held = false;
-    headless::ScheduleAction(400, [&] { screen_held = headless::InstanceLockHeld("Zendrel_Saver_Screen"); });
+    headless::ScheduleAction(400, [&] {
+      screen_held = headless::InstanceLockHeld("Zendrel_Saver_Screen");
+    });
     At(500, platform::WM_KEYDOWN, 'A');
     EXPECT_EQ(Run({"/s"}), 0);
     EXPECT_EQ(headless::Now(), c.runs ? 500u : 0u);
@@ -394,7 +396,8 @@ TEST_F(PasswordRun, LockingSaverBesideADialogLocks) {
 TEST_F(ProgramRun, SaverHoldsTheScreenWhileItShows) {
   bool held = false;
   headless::ScheduleAction(400, [&] {
-    held = headless::InstanceLockHeld("Zendrel_Saver") && headless::InstanceLockHeld("Zendrel_Saver_Screen");
+    held = headless::InstanceLockHeld("Zendrel_Saver") &&
+           headless::InstanceLockHeld("Zendrel_Saver_Screen");
   });
   At(500, platform::WM_KEYDOWN, 'A');
   EXPECT_EQ(Run({"/s"}), 0);
@@ -501,7 +504,9 @@ TEST_F(ProgramRun, InfoScreenApartDrawsWhatTheSaverWouldHave) {
   test::ScheduleClick(300, 72, 210);  // Test
   At(1000, platform::WM_KEYDOWN, 'A');
   bool shown_over_the_dialog = false;
-  headless::ScheduleAction(1050, [&] { shown_over_the_dialog = infoscreen != nullptr && infoscreen->Visible(); });
+  headless::ScheduleAction(1050, [&] {
+    shown_over_the_dialog = infoscreen != nullptr && infoscreen->Visible();
+  });
   test::ScheduleClick(1100, test::kInfoOkX, test::kInfoOkY);
   At(1200, platform::WM_CLOSE);
   EXPECT_EQ(Run({"/c"}), 0);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display_driver.h"
@@ -87,7 +88,7 @@ void platform::ReleaseInstanceLock(const std::string& name) {
 linux_os::EnvironmentWith::EnvironmentWith(std::string_view variable, const std::string& value) {
   const std::string prefix = std::string(variable) + "=";
   for (char** entry = environ; *entry; ++entry) {
-    if (std::string_view(*entry).substr(0, prefix.size()) != prefix) variables_.emplace_back(*entry);
+    if (!std::string_view(*entry).starts_with(prefix)) variables_.emplace_back(*entry);
   }
   variables_.push_back(prefix + value);
   for (std::string& entry : variables_) pointers_.push_back(entry.data());
