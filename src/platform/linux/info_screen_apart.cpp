@@ -5,9 +5,11 @@
 #include "platform/linux/info_screen_apart.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,7 +110,17 @@ std::optional<std::uint32_t> platform::InfoScreenApartRequest() {
 
 void platform::InfoScreenShowsApart() {
   if (!g_request || g_request->shown_fd < 0) return;
-  linux_os::WriteAll(g_request->shown_fd, kShown);
+  // A starter that gave up waiting has closed its end: the write fails, and the SIGPIPE
+  // that it raised for this thread is taken back, so that the info screen stays.
+  sigset_t broken_pipe, before;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &broken_pipe, &before);
+  if (!linux_os::WriteAll(g_request->shown_fd, kShown)) {
+    const timespec at_once{};
+    sigtimedwait(&broken_pipe, nullptr, &at_once);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   close(g_request->shown_fd);
   g_request->shown_fd = -1;
 }
