@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "saver/music.h"
 #include "saver/saver_window.h"
+#include "scene/random.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
 #include "ui/application.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr const char* kInstanceName = "Zendrel_Saver";
 // How long a locking saver waits for another program to let go of the keyboard or pointer.
 constexpr int kLockGrabWaitMs = 2000;
+// Held by every full-screen saver of its own while it shows, beside the instance lock,
+// which a configuration dialog holds too.
+constexpr const char* kScreenName = "Zendrel_Saver_Screen";
 constexpr const char* kDepthRefusal =
     "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
 
@@ -55,12 +59,25 @@ void DeleteMusicFile() { platform::DeleteFileQuietly(GetTempDir() + kMusicFileNa
 // there, it would be that run's to write and this run's to delete.
 void LetTheInstanceGo() {
   DeleteMusicFile();
+  platform::ReleaseInstanceLock(kScreenName);
   platform::ReleaseInstanceLock(kInstanceName);
 }
 
 void ExitSequence() {
   DeleteMusicFile();
   FreeScene();
+}
+
+// Whether this run may go on: one instance at a time, but a lock is never refused by a
+// configuration dialog. Beside another instance, a locking saver finds out whether a saver
+// shows (the screen is locked: it ends as a second saver does) or only a dialog runs, and
+// then locks over it.
+bool TakeTheInstance(RunMode mode) {
+  using platform::InstanceLock;
+  const bool alone = platform::AcquireInstanceLock(kInstanceName) != InstanceLock::kAlreadyRunning;
+  if (mode != rmSaver) return alone;
+  if (!alone && platform::ReadPasswordSetting() != platform::PasswordSetting::kOn) return false;
+  return platform::AcquireInstanceLock(kScreenName) != InstanceLock::kAlreadyRunning;
 }
 
 // A daemon's display mode runs on the saver's mode only: its single instance, input and
@@ -76,10 +93,7 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   if (line.mode == rmChangePassword) return ChangePassword(line);
   platform::WatchEndRequests();
 
-  if (line.mode != rmPreview && !host &&
-      platform::AcquireInstanceLock(kInstanceName) == platform::InstanceLock::kAlreadyRunning) {
-    return 0;
-  }
+  if (line.mode != rmPreview && !host && !TakeTheInstance(line.mode)) return 0;
   // The preview's window and a daemon's are another program's.
   if (line.mode == rmPreview || host) platform::PreferForeignWindows();
   std::string reason;
@@ -123,6 +137,8 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   if (line.mode == rmSaver &&
       platform::ReadPasswordSetting() == platform::PasswordSetting::kOn &&
       !platform::HoldInputForLock(kLockGrabWaitMs, reason)) {
+    // Told to end while it waited: an end like any other, not a lock that failed.
+    if (platform::EndRequested()) return 0;
     std::fprintf(stderr, "zendrel-saver: cannot lock the screen: %s\n", reason.c_str());
     return 1;
   }
@@ -134,6 +150,31 @@ int Start(const CommandLine& line, const std::optional<HostRequest>& host, bool&
   if (line.mode == rmConfigure) application.CreateForm(configscreen);
   application.Run();
   ExitSequence();
+  return 0;
+}
+
+// The info screen of a run whose process has ended (platform::ShowInfoScreenApart): the
+// same window, drawn from the generator where that run left it.
+int RunInfoScreenApart(std::uint32_t random_seed, bool& display_open) {
+  platform::WatchEndRequests();
+  std::string reason;
+  if (!platform::OpenDisplay(reason)) {
+    std::fprintf(stderr, "zendrel-saver: %s\n", reason.c_str());
+    return 1;
+  }
+  display_open = true;
+  Application& application = Application::Instance();
+  application.Initialize();
+  application.Title = "Zendrel Saver";
+  LoadScene();
+  application.CreateForm(infoscreen);
+  RandSeed = random_seed;
+  // Its first message comes once it shows.
+  application.OnMessage = [](platform::Message&, bool&) {
+    Application::Instance().OnMessage = nullptr;
+    platform::InfoScreenShowsApart();
+  };
+  infoscreen->ShowModal();
   return 0;
 }
 
@@ -178,10 +219,12 @@ int RunProgram(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "zendrel-saver: %s\n", error.what());
     return 1;
   }
+  const std::optional<std::uint32_t> info_screen_apart = platform::InfoScreenApartRequest();
   bool display_open = false;
   int exit_code = 1;
   try {
-    exit_code = Start(line, host, display_open);
+    exit_code = info_screen_apart ? RunInfoScreenApart(*info_screen_apart, display_open)
+                                  : Start(line, host, display_open);
   } catch (const std::exception& error) {
     ReportStartupError(error.what(), display_open, host.has_value());
   }

@@ -284,6 +284,19 @@ bool AnswersHelpAndVersion();
 // main asks before anything else.
 std::optional<int> RunHelperProcess(int argc, char** argv);
 
+// Shows the info screen that follows a full-screen run in a process of its own, where the
+// platform can: the process that was started (an idle daemon waits for it) then ends when
+// the saver closes. That process draws from the generator at random_seed, as this one
+// would have. True once it shows the info screen, or is on its way when the program is told
+// to end; false, with nothing left running, where it could not (the info screen is then
+// this process's to show), and on Windows, where nothing waits for the program.
+bool ShowInfoScreenApart(std::uint32_t random_seed);
+// In the process that ShowInfoScreenApart started: the generator's state to show the info
+// screen from. None in any other process.
+std::optional<std::uint32_t> InfoScreenApartRequest();
+// In that process: the info screen shows, and the process that started it may end.
+void InfoScreenShowsApart();
+
 enum class InstanceLock {
   kAcquired,        // held until the process ends
   kAlreadyRunning,  // another process holds it

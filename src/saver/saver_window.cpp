@@ -54,6 +54,9 @@ TForm1::TForm1()
   OnPaint = [this] { FormPaint(); };
   OnClick = [this] { FormClick(); };
   OnClose = [this](CloseAction& action) { FormClose(action); };
+  // Any program can ask a window to close: for a lock that is input like a key, which
+  // asks for the password and never closes by itself.
+  OnCloseRequest = [this] { TryClose(*this); };
   OnHide = [this] { FormHide(); };
   OnDisplayChange = [this](int width, int height) { FormDisplayChange(width, height); };
   animation.SetTarget(Handle());
@@ -126,7 +129,11 @@ void TForm1::FormClose(CloseAction&) {
   if (OnRunOver) OnRunOver();
   // A program told to end goes at once, without the info screen.
   if (Application::Instance().EndingFromOutside()) return;
-  if (Random(3) == 0 && infoscreen != nullptr) infoscreen->ShowModal();
+  if (Random(3) != 0 || infoscreen == nullptr) return;
+  // A saver that is the program ends with its close, since an idle daemon waits for it:
+  // the info screen lives on apart where it can. A Test's shows over the dialog.
+  if (Application::Instance().MainForm() == this && platform::ShowInfoScreenApart(RandSeed)) return;
+  infoscreen->ShowModal();
 }
 
 void TForm1::FormHide() {

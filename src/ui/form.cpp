@@ -150,7 +150,8 @@ void Form::Dispatch(const platform::Message& message) {
       Paint();
       return;
     case platform::WM_CLOSE:
-      Close();
+      if (OnCloseRequest) OnCloseRequest();
+      else Close();
       return;
     case platform::WM_KEYDOWN:
       if (OnKeyDown) OnKeyDown(message.wparam);

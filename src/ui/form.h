@@ -63,6 +63,9 @@ class Form {
   std::function<void()> OnPaint;
   std::function<void()> OnClick;
   std::function<void(CloseAction& action)> OnClose;
+  // A close request from the system (the close box, or another program's request):
+  // the form closes unless this is set, and then this decides.
+  std::function<void()> OnCloseRequest;
   std::function<void()> OnHide;
   std::function<void(int x, int y)> OnMouseMove;
   std::function<void(std::uintptr_t key)> OnKeyDown;

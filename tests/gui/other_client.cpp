@@ -20,6 +20,8 @@
 //                   once the last one was covered whole, and prints how many
 //                   milliseconds each stayed uncovered ("uncovered MS" a line), then
 //                   "median MS max MS"; ends with 4 when one stayed uncovered 2 s
+//   close WINDOW    asks the window to close, as a window manager's close box does
+//                   (WM_DELETE_WINDOW)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -242,6 +244,19 @@ int Popup(Display* display, int count) {
   return 0;
 }
 
+int Close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return sent != 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,11 +286,13 @@ int main(int argc, char** argv) {
     status = Send(display, WindowArgument(argv[2]), argv[3]);
   } else if (argc == 3 && std::strcmp(argv[1], "popup") == 0 && std::atoi(argv[2]) > 0) {
     status = Popup(display, std::atoi(argv[2]));
+  } else if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
+    status = Close(display, WindowArgument(argv[2]));
   } else {
     std::fprintf(stderr,
                  "usage: zendrel-other-client storm COUNT | grab SECONDS | probe | cover | beyond"
                  " | unmap WINDOW | destroy WINDOW | reparent WINDOW | send WINDOW TEXT"
-                 " | popup COUNT\n");
+                 " | popup COUNT | close WINDOW\n");
   }
   // Closed, so that the leak checker of a sanitizer build finds nothing left.
   XCloseDisplay(display);

@@ -342,6 +342,86 @@ TEST_F(PasswordRun, TestRunClosesWithoutAskingAndIsCleared) {
   EXPECT_FALSE(TestRun);
 }
 
+// Another program's close request (WM_DELETE_WINDOW, WM_CLOSE) is input like a key: a
+// lock asks for the password and stays until it is given; a Test run or a saver without
+// the password closes at once.
+TEST_F(PasswordRun, CloseRequestAsksAsAKeyDoes) {
+  const struct {
+    const char* name;
+    platform::PasswordSetting setting;
+    bool test_run;
+    std::uint64_t ends_at;
+    int questions;
+  } cases[] = {
+      {"locked", platform::PasswordSetting::kOn, false, 800, 2},
+      {"no password", platform::PasswordSetting::kOff, false, 500, 0},
+      {"Test run", platform::PasswordSetting::kOn, true, 500, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    headless::SetPasswordSetting(c.setting);
+    headless::SetPasswordAnswers({false, true});
+    TestRun = c.test_run;
+    At(500, platform::WM_CLOSE);
+    At(800, platform::WM_CLOSE);
+    At(9000, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(headless::Now(), c.ends_at);
+    EXPECT_EQ(headless::PasswordQuestions(), c.questions);
+    EXPECT_EQ(headless::CursorCounter(), 0);
+  }
+}
+
+// A lock is never refused by a configuration dialog: beside one (the instance lock held,
+// the screen's free) a locking saver runs and holds the screen while it shows; beside a
+// saver (both held), or without the password, it ends at once with 0 as a second
+// instance does.
+TEST_F(PasswordRun, LockingSaverBesideADialogLocks) {
+  using platform::InstanceLock;
+  const struct {
+    const char* name;
+    platform::PasswordSetting setting;
+    InstanceLock screen;
+    bool runs;
+  } cases[] = {
+      {"beside a dialog", platform::PasswordSetting::kOn, InstanceLock::kAcquired, true},
+      {"no password", platform::PasswordSetting::kOff, InstanceLock::kAcquired, false},
+      {"beside a saver", platform::PasswordSetting::kOn, InstanceLock::kAlreadyRunning, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    headless::SetPasswordSetting(c.setting);
+    headless::SetPasswordAnswers({true});
+    headless::SetInstanceLock("Zendrel_Saver", InstanceLock::kAlreadyRunning);
+    headless::SetInstanceLock("Zendrel_Saver_Screen", c.screen);
+    bool screen_held = false;
+    headless::ScheduleAction(400, [&] {
+      screen_held = headless::InstanceLockHeld("Zendrel_Saver_Screen");
+    });
+    At(500, platform::WM_KEYDOWN, 'A');
+    EXPECT_EQ(Run({"/s"}), 0);
+    EXPECT_EQ(headless::Now(), c.runs ? 500u : 0u);
+    EXPECT_EQ(headless::PasswordQuestions(), c.runs ? 1 : 0);
+    EXPECT_EQ(screen_held, c.runs);
+    EXPECT_FALSE(headless::InstanceLockHeld());
+  }
+}
+
+// Every saver of its own holds the screen while it shows, and lets it go with the instance.
+TEST_F(ProgramRun, SaverHoldsTheScreenWhileItShows) {
+  bool held = false;
+  headless::ScheduleAction(400, [&] {
+    held = headless::InstanceLockHeld("Zendrel_Saver") &&
+           headless::InstanceLockHeld("Zendrel_Saver_Screen");
+  });
+  At(500, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_TRUE(held);
+  EXPECT_FALSE(headless::InstanceLockHeld());
+}
+
 TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndPreviewIsNotHeldBack) {
   headless::SetInstanceLock(platform::InstanceLock::kAlreadyRunning);
   EXPECT_EQ(Run({"/s"}), 0);
@@ -386,6 +466,69 @@ TEST_F(ProgramRun, InfoScreenHoldsNeitherTheLockNorTheMusicFile) {
     EXPECT_EQ(held, !c.let_go);
     EXPECT_EQ(music_file, !c.let_go);
   }
+}
+
+// Where the platform takes it, a saver that is the program hands its info screen to a
+// process of its own with the generator where it stands, and ends at its close: that
+// process draws exactly the backdrop that the saver would have drawn, and leaves the
+// generator as the saver would. A Test's info screen still shows over the dialog.
+TEST_F(ProgramRun, InfoScreenApartDrawsWhatTheSaverWouldHave) {
+  constexpr std::uint64_t kKey = 1160;  // the close draws 0: the info screen follows
+  const auto shown_backdrop = [](Bitmap& backdrop, std::uint32_t& seed_after) {
+    ASSERT_TRUE(infoscreen != nullptr && infoscreen->Backdrop() != nullptr);
+    backdrop = *infoscreen->Backdrop();
+    seed_after = RandSeed;
+  };
+  Bitmap here;
+  std::uint32_t seed_after_here = 0;
+  At(kKey, platform::WM_KEYDOWN, 'A');
+  headless::ScheduleAction(kKey + 50, [&] { shown_backdrop(here, seed_after_here); });
+  test::ScheduleClick(kKey + 100, test::kInfoOkX, test::kInfoOkY);
+  EXPECT_EQ(Run({"/s"}), 0);
+
+  SetUp();
+  headless::SetShowsInfoScreenApart(true);
+  At(kKey, platform::WM_KEYDOWN, 'A');
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), kKey);
+  ASSERT_EQ(headless::InfoScreenApartSeeds().size(), 1u);
+  const std::uint32_t handed_over = headless::InfoScreenApartSeeds()[0];
+
+  SetUp();
+  headless::SetInfoScreenApartRequest(handed_over);
+  Bitmap apart;
+  std::uint32_t seed_after_apart = 0;
+  int said_shown = 0;
+  headless::ScheduleAction(50, [&] {
+    shown_backdrop(apart, seed_after_apart);
+    said_shown = headless::InfoScreenShownApart();
+  });
+  test::ScheduleClick(100, test::kInfoOkX, test::kInfoOkY);
+  EXPECT_EQ(Run({"/s"}), 0);
+  EXPECT_EQ(headless::Now(), 110u);  // the OK's release ends it
+  EXPECT_EQ(said_shown, 1);
+  EXPECT_EQ(seed_after_apart, seed_after_here);
+  ASSERT_EQ(apart.Width(), here.Width());
+  ASSERT_EQ(apart.Height(), here.Height());
+  for (int y = 0; y < here.Height(); ++y) {
+    for (int x = 0; x < here.Width(); ++x) {
+      ASSERT_EQ(apart.Pixel(x, y), here.Pixel(x, y)) << "(" << x << ", " << y << ")";
+    }
+  }
+
+  SetUp();
+  headless::SetShowsInfoScreenApart(true);
+  test::ScheduleClick(300, 72, 210);  // Test
+  At(1000, platform::WM_KEYDOWN, 'A');
+  bool shown_over_the_dialog = false;
+  headless::ScheduleAction(1050, [&] {
+    shown_over_the_dialog = infoscreen != nullptr && infoscreen->Visible();
+  });
+  test::ScheduleClick(1100, test::kInfoOkX, test::kInfoOkY);
+  At(1200, platform::WM_CLOSE);
+  EXPECT_EQ(Run({"/c"}), 0);
+  EXPECT_TRUE(shown_over_the_dialog);
+  EXPECT_TRUE(headless::InfoScreenApartSeeds().empty());
 }
 
 TEST_F(ProgramRun, UnusableLockStillRuns) {

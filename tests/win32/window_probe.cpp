@@ -3,7 +3,8 @@
 //   position  prints "LEFT TOP" of the window, its frame included
 //   enabled   prints 1 when the window takes input, 0 when it is disabled
 //   close     posts it WM_CLOSE, which its close box and Alt+F4 end in
-// Usage: zendrel-win32-window X_WINDOW position|enabled|close
+//   send-close  sends it WM_CLOSE, which reaches its window procedure past the loop
+// Usage: zendrel-win32-window X_WINDOW position|enabled|close|send-close
 #include <windows.h>
 
 #include <cstdio>
@@ -28,7 +29,7 @@ BOOL CALLBACK Match(HWND window, LPARAM search) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: zendrel-win32-window X_WINDOW position|enabled|close\n");
+    std::fprintf(stderr, "usage: zendrel-win32-window X_WINDOW position|enabled|close|send-close\n");
     return 2;
   }
   Search search{reinterpret_cast<HANDLE>(std::strtoul(argv[1], nullptr, 0)), nullptr};
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     std::printf("%d\n", IsWindowEnabled(search.found) ? 1 : 0);
   } else if (std::strcmp(argv[2], "close") == 0) {
     if (!PostMessageA(search.found, WM_CLOSE, 0, 0)) return 1;
+  } else if (std::strcmp(argv[2], "send-close") == 0) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(search.found, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &result)) return 1;
   } else {
     return 2;
   }

@@ -31,10 +31,21 @@ void SetLockInputRefusal(const std::string& reason);
 void (*AbruptEndAction())();
 void SetTempPath(const std::string& path);
 void SetExecutableName(const std::string& name);
+// What every lock's acquiring gives, or the one named.
 void SetInstanceLock(platform::InstanceLock result);
-// Whether the program holds the lock now: acquired and not released.
+void SetInstanceLock(const std::string& name, platform::InstanceLock result);
+// Whether the program holds a lock now, or the one named: acquired and not released.
 bool InstanceLockHeld();
+bool InstanceLockHeld(const std::string& name);
 void SetPasswordSetting(platform::PasswordSetting setting);
+// Whether ShowInfoScreenApart takes the info screen (as on Linux) or not (as on Windows,
+// the default), and the generator states that it was given.
+void SetShowsInfoScreenApart(bool shows);
+std::vector<std::uint32_t> InfoScreenApartSeeds();
+// The process is the info screen's own (InfoScreenApartRequest), with that state; and how
+// often it said that its info screen shows.
+void SetInfoScreenApartRequest(std::optional<std::uint32_t> random_seed);
+int InfoScreenShownApart();
 // Whether a daemon hosts savers in its windows, as on X11 (the default), or not, as on
 // Windows.
 void SetHostsInDaemonWindows(bool hosts);

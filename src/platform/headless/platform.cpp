@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -40,8 +41,13 @@ struct Machine {
   std::string temp_path;
   bool temp_path_set = false;
   std::string executable = "zendrel-saver";
-  platform::InstanceLock lock = platform::InstanceLock::kAcquired;
-  bool lock_held = false;
+  platform::InstanceLock lock = platform::InstanceLock::kAcquired;  // for every name
+  std::map<std::string, platform::InstanceLock> named_locks;       // but these
+  std::set<std::string> held_locks;
+  bool shows_info_screen_apart = false;
+  std::vector<std::uint32_t> info_screen_apart_seeds;
+  std::optional<std::uint32_t> info_screen_apart_request;
+  int info_screen_shown_apart = 0;
   platform::PasswordSetting password = platform::PasswordSetting::kNoKey;
   bool hosts_in_daemon_windows = true;
   std::string no_foreign_windows;  // why the display has none, where it has none
@@ -182,7 +188,11 @@ void headless::SetTempPath(const std::string& path) {
 }
 void headless::SetExecutableName(const std::string& name) { M().executable = name; }
 void headless::SetInstanceLock(platform::InstanceLock result) { M().lock = result; }
-bool headless::InstanceLockHeld() { return M().lock_held; }
+void headless::SetInstanceLock(const std::string& name, platform::InstanceLock result) {
+  M().named_locks[name] = result;
+}
+bool headless::InstanceLockHeld() { return !M().held_locks.empty(); }
+bool headless::InstanceLockHeld(const std::string& name) { return M().held_locks.count(name) != 0; }
 void headless::SetPasswordSetting(platform::PasswordSetting setting) { M().password = setting; }
 void headless::SetHostsInDaemonWindows(bool hosts) { M().hosts_in_daemon_windows = hosts; }
 void headless::SetNoForeignWindows(const std::string& reason) { M().no_foreign_windows = reason; }
@@ -591,12 +601,32 @@ void platform::Sleep(int milliseconds) { Advance(milliseconds); }
 void platform::WatchEndRequests() { M().watching_end = true; }
 bool platform::EndRequested() { return M().end_requested; }
 
-platform::InstanceLock platform::AcquireInstanceLock(const std::string&) {
-  if (M().lock == platform::InstanceLock::kAcquired) M().lock_held = true;
-  return M().lock;
+platform::InstanceLock platform::AcquireInstanceLock(const std::string& name) {
+  const auto named = M().named_locks.find(name);
+  const platform::InstanceLock result = named != M().named_locks.end() ? named->second : M().lock;
+  if (result == platform::InstanceLock::kAcquired) M().held_locks.insert(name);
+  return result;
 }
-void platform::ReleaseInstanceLock(const std::string&) { M().lock_held = false; }
+void platform::ReleaseInstanceLock(const std::string& name) { M().held_locks.erase(name); }
 std::string platform::ExecutableName() { return M().executable; }
+
+// As on Windows unless a test says otherwise: the info screen shows in the saver's process.
+bool platform::ShowInfoScreenApart(std::uint32_t random_seed) {
+  if (!M().shows_info_screen_apart) return false;
+  M().info_screen_apart_seeds.push_back(random_seed);
+  return true;
+}
+std::optional<std::uint32_t> platform::InfoScreenApartRequest() {
+  return M().info_screen_apart_request;
+}
+void platform::InfoScreenShowsApart() { ++M().info_screen_shown_apart; }
+
+void headless::SetShowsInfoScreenApart(bool shows) { M().shows_info_screen_apart = shows; }
+std::vector<std::uint32_t> headless::InfoScreenApartSeeds() { return M().info_screen_apart_seeds; }
+void headless::SetInfoScreenApartRequest(std::optional<std::uint32_t> random_seed) {
+  M().info_screen_apart_request = random_seed;
+}
+int headless::InfoScreenShownApart() { return M().info_screen_shown_apart; }
 
 // The display is chosen as on Linux, among the drivers there are here.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {

@@ -1,10 +1,14 @@
+#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/linux/linux_os.h"
@@ -107,5 +111,35 @@ sigset_t linux_os::EndSignals() {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal_number);
   return signals;
 }
+
+// The end signals are let in only inside the wait, so that one cannot slip in just before it.
+bool linux_os::ReadAnswer(int fd, std::string& reply, int limit_ms) {
+  const std::uint64_t deadline = platform::TickCount() + static_cast<std::uint64_t>(limit_ms);
+  const sigset_t end_signals = linux_os::EndSignals();
+  sigset_t open_mask;
+  pthread_sigmask(SIG_BLOCK, &end_signals, &open_mask);
+  bool whole = false;
+  while (!platform::EndRequested()) {
+    const std::uint64_t now = platform::TickCount();
+    if (now >= deadline) break;
+    const std::uint64_t left = deadline - now;
+    const timespec timeout{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+    pollfd answer{fd, POLLIN, 0};
+    const int ready = ppoll(&answer, 1, &timeout, &open_mask);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+  pthread_sigmask(SIG_SETMASK, &open_mask, nullptr);
+  return whole;
+}
+
 
 }  // namespace zendrel

@@ -2,6 +2,10 @@
 
 #include <signal.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/platform.h"
 
 // What the Linux files of the platform share beside the display: the loop's wake, the
@@ -23,6 +27,19 @@ void PrepareAbruptEnd();
 void EndAbruptly(int exit_code);
 // The signals that ask us to end, for a wait that lets them in only while it waits.
 sigset_t EndSignals();
+// A helper process's answer, read until it closes the pipe. False when the limit passed
+// first or the program was asked to end; the request stays for the loop either way.
+bool ReadAnswer(int fd, std::string& reply, int limit_ms);
+// The program's environment with one variable set anew: for a helper process.
+class EnvironmentWith {
+ public:
+  EnvironmentWith(std::string_view variable, const std::string& value);
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> variables_;
+  std::vector<char*> pointers_;
+};
 // Takes a message that the sequencer posted to itself; false for any other.
 bool HandleSequencerMessage(const platform::Message& message);
 

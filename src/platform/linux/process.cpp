@@ -10,13 +10,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display_driver.h"
 #include "platform/platform.h"
+#include "platform/linux/info_screen_apart.h"
+#include "platform/linux/linux_os.h"
 #include "platform/linux/pam_check.h"
 #include "platform/linux/private_folder.h"
 #include "platform/linux/sound_check.h"
+
+extern char** environ;
 
 namespace zendrel {
 
@@ -80,6 +85,16 @@ void platform::ReleaseInstanceLock(const std::string& name) {
   g_held_locks.erase(held);
 }
 
+linux_os::EnvironmentWith::EnvironmentWith(std::string_view variable, const std::string& value) {
+  const std::string prefix = std::string(variable) + "=";
+  for (char** entry = environ; *entry; ++entry) {
+    if (!std::string_view(*entry).starts_with(prefix)) variables_.emplace_back(*entry);
+  }
+  variables_.push_back(prefix + value);
+  for (std::string& entry : variables_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+}
+
 // The display system is the platform's choice, made before the program reads its switch.
 std::vector<std::string> platform::CommandLineArguments(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -94,6 +109,7 @@ bool platform::HostsInDaemonWindows() { return true; }
 
 std::optional<int> platform::RunHelperProcess(int argc, char** argv) {
   linux_os::AnswerSoundCheckIfAsked(argc, argv);
+  linux_os::NoteInfoScreenRequest(argc, argv);
   if (argc != 1 || argv[0] != linux_os::kPasswordCheckName) return std::nullopt;
   return linux_os::RunPasswordCheck();
 }

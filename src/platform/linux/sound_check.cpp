@@ -1,7 +1,6 @@
 #include "platform/linux/sound_check.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +16,6 @@
 #include "platform/platform.h"
 #include "platform/linux/text_file.h"
 #include "platform/linux/linux_os.h"
-
-extern char** environ;
 
 namespace zendrel {
 
@@ -36,37 +32,6 @@ constexpr int kAnswerLimitMs = 2000;
 
 linux_os::MciFailure NotChecked() {
   return {platform::MCIERR_NO_AUDIO_OUTPUT, "The sound output could not be checked"};
-}
-
-// The child's answer, read until it closes the pipe. False when the limit passed first or
-// the program was asked to end; the request stays for the loop either way. The end
-// signals are let in only inside the wait, so that one cannot slip in just before it.
-bool ReadAnswer(int fd, std::string& reply) {
-  const std::uint64_t deadline = platform::TickCount() + kAnswerLimitMs;
-  const sigset_t end_signals = linux_os::EndSignals();
-  sigset_t open_mask;
-  pthread_sigmask(SIG_BLOCK, &end_signals, &open_mask);
-  bool whole = false;
-  while (!platform::EndRequested()) {
-    const std::uint64_t now = platform::TickCount();
-    if (now >= deadline) break;
-    const std::uint64_t left = deadline - now;
-    const timespec timeout{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
-    pollfd answer{fd, POLLIN, 0};
-    const int ready = ppoll(&answer, 1, &timeout, &open_mask);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[512];
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      whole = got == 0;
-      break;
-    }
-    reply.append(buffer, static_cast<std::size_t>(got));
-  }
-  pthread_sigmask(SIG_SETMASK, &open_mask, nullptr);
-  return whole;
 }
 
 }  // namespace
@@ -86,14 +51,7 @@ void linux_os::AnswerSoundCheckIfAsked(int argc, char** argv) {
 linux_os::MciFailure linux_os::CheckPlayableApart(const std::string& element) {
   int answer[2];
   if (pipe2(answer, O_CLOEXEC) != 0) return NotChecked();
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable; ++variable) {
-    if (std::string(*variable).rfind(std::string(kAnswerVariable) + "=", 0) != 0) variables.emplace_back(*variable);
-  }
-  variables.push_back(std::string(kAnswerVariable) + "=" + std::to_string(kAnswerFd));
-  std::vector<char*> environment;
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
+  linux_os::EnvironmentWith environment(kAnswerVariable, std::to_string(kAnswerFd));
   std::string name(kCheckName);
   std::string file = element;
   char* arguments[] = {name.data(), file.data(), nullptr};
@@ -102,7 +60,7 @@ linux_os::MciFailure linux_os::CheckPlayableApart(const std::string& element) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, answer[1], kAnswerFd);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.data());
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.get());
   posix_spawn_file_actions_destroy(&actions);
   close(answer[1]);
   if (spawned != 0) {
@@ -110,7 +68,7 @@ linux_os::MciFailure linux_os::CheckPlayableApart(const std::string& element) {
     return NotChecked();
   }
   std::string reply;
-  const bool answered = ReadAnswer(answer[0], reply);
+  const bool answered = linux_os::ReadAnswer(answer[0], reply, kAnswerLimitMs);
   close(answer[0]);
   if (!answered) kill(child, SIGKILL);
   int status = 0;

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_state.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@ namespace {
 
 using platform::InstanceLock;
 
-// Taken before the display opens and held until it is let go or the process ends, not
-// the display's: the system releases it with the process.
-HANDLE g_instance = nullptr;
+// Taken before the display opens and held until they are let go or the process ends,
+// not the display's: the system releases them with the process. By name.
+std::map<std::string, HANDLE> g_held;
 
 std::string Failure(const char* what, const std::string& path, DWORD error) {
   return std::string(what) + " " + path + ": " + win32::SystemErrorText(error);
@@ -28,22 +29,23 @@ HANDLE OpenToWrite(const std::string& path) {
 }  // namespace
 
 InstanceLock platform::AcquireInstanceLock(const std::string& name) {
-  if (g_instance != nullptr) return InstanceLock::kAcquired;
+  if (g_held.count(name) != 0) return InstanceLock::kAcquired;
   const HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, name.c_str());
   if (semaphore == nullptr) return InstanceLock::kUnavailable;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(semaphore);
     return InstanceLock::kAlreadyRunning;
   }
-  g_instance = semaphore;
+  g_held.emplace(name, semaphore);
   return InstanceLock::kAcquired;
 }
 
 // The name goes with its last handle: the next CreateSemaphoreA makes it anew.
-void platform::ReleaseInstanceLock(const std::string&) {
-  if (g_instance == nullptr) return;
-  CloseHandle(g_instance);
-  g_instance = nullptr;
+void platform::ReleaseInstanceLock(const std::string& name) {
+  const auto held = g_held.find(name);
+  if (held == g_held.end()) return;
+  CloseHandle(held->second);
+  g_held.erase(held);
 }
 
 // main's arguments are the C runtime's split: ours come from the line itself.
@@ -55,6 +57,11 @@ bool platform::AnswersHelpAndVersion() { return false; }
 
 // The program starts no helper processes of its own here.
 std::optional<int> platform::RunHelperProcess(int, char**) { return std::nullopt; }
+
+// Nothing waits for the program to end: the info screen shows in the saver's process.
+bool platform::ShowInfoScreenApart(std::uint32_t) { return false; }
+std::optional<std::uint32_t> platform::InfoScreenApartRequest() { return std::nullopt; }
+void platform::InfoScreenShowsApart() {}
 
 std::string platform::ExecutableName() {
   char path[MAX_PATH + 1];

@@ -77,7 +77,8 @@ void InternAtoms(x11::Connection& x) {
   char* names[] = {
       const_cast<char*>("WM_PROTOCOLS"),        const_cast<char*>("WM_DELETE_WINDOW"),
       const_cast<char*>("_NET_WM_NAME"),        const_cast<char*>("UTF8_STRING"),
-      const_cast<char*>("_NET_WM_WINDOW_TYPE"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG")};
+      const_cast<char*>("_NET_WM_WINDOW_TYPE"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
+      const_cast<char*>("_NET_WM_PID")};
   Atom atoms[std::size(names)] = {};
   XInternAtoms(x.display, names, static_cast<int>(std::size(names)), False, atoms);
   x.wm_protocols = atoms[0];
@@ -86,6 +87,7 @@ void InternAtoms(x11::Connection& x) {
   x.utf8_string = atoms[3];
   x.net_wm_window_type = atoms[4];
   x.net_wm_window_type_dialog = atoms[5];
+  x.net_wm_pid = atoms[6];
 }
 
 // The TrueColor visual of the default depth, else the deepest one up to 24 bits: a

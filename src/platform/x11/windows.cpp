@@ -2,6 +2,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -85,12 +86,17 @@ void MakeDialog(Window window, const Box& bounds) {
 }
 
 // Every window of ours says whose it is, the full-screen one too: compositors and
-// desktop tools tell programs apart by it.
+// desktop tools tell programs apart by it, and by the process, since the info screen
+// can be another process's than the saver's.
 void SetClass(Window window) {
+  const x11::Connection& x = x11::State().x;
   char name[] = "zendrel-saver";
   char class_name[] = "Zendrel-saver";
   XClassHint class_hint{name, class_name};
-  XSetClassHint(x11::State().x.display, window, &class_hint);
+  XSetClassHint(x.display, window, &class_hint);
+  const long process = getpid();
+  XChangeProperty(x.display, window, x.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&process), 1);
 }
 
 bool WaitUntilMapped(Window window) {

@@ -50,6 +50,7 @@ struct Connection {
   Atom utf8_string = 0;
   Atom net_wm_window_type = 0;
   Atom net_wm_window_type_dialog = 0;
+  Atom net_wm_pid = 0;
   // The system's screen (the primary monitor) within the root, and the other monitors.
   MonitorLayout monitors;
 };
