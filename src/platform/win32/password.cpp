@@ -15,6 +15,9 @@ using platform::PasswordSetting;
 using VerifyScreenSavePwdFunction = BOOL(WINAPI*)(HWND);
 using PwdChangePasswordFunction = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 
+// An empty secret has its page too.
+std::size_t PagedSize(std::size_t size) { return size == 0 ? 1 : size; }
+
 constexpr const char* kCheckUnavailable =
     "Windows asks for the screen-saver password with a dialog of its own";
 
@@ -117,16 +120,15 @@ void platform::WipeSecret(void* bytes, std::size_t size) { SecureZeroMemory(byte
 
 // Locked in the working set where the process may lock that much; else plain pages.
 platform::SecretBuffer::SecretBuffer(std::size_t size) : size_(size) {
-  void* pages = VirtualAlloc(nullptr, size_ == 0 ? 1 : size_, MEM_COMMIT | MEM_RESERVE,
-                             PAGE_READWRITE);
+  void* pages = VirtualAlloc(nullptr, PagedSize(size_), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (pages == nullptr) throw std::bad_alloc();
-  VirtualLock(pages, size_ == 0 ? 1 : size_);
+  VirtualLock(pages, PagedSize(size_));
   bytes_ = static_cast<char*>(pages);
 }
 
 platform::SecretBuffer::~SecretBuffer() {
   SecureZeroMemory(bytes_, size_);
-  VirtualUnlock(bytes_, size_ == 0 ? 1 : size_);
+  VirtualUnlock(bytes_, PagedSize(size_));
   VirtualFree(bytes_, 0, MEM_RELEASE);
 }
 

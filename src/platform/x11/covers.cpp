@@ -106,26 +106,25 @@ bool x11::KeepCoverUp(const XEvent& event) {
   if (!cover) return false;
   Display* display = State().x.display;
   const Window window = cover->window.get();
+  const Window root = RootWindow(display, cover->screen);
+  const KeepUpAnswer answer = KeepUpAnswerTo(event, root);
+  if (answer == KeepUpAnswer::kNone) return false;
   // An unmap can be the first news of a destroy, whose own event follows.
   ErrorTrap trap;
-  switch (event.type) {
-    case UnmapNotify:
+  switch (answer) {
+    case KeepUpAnswer::kNone:
+    case KeepUpAnswer::kRestack:
+      break;
+    case KeepUpAnswer::kMapAgain:
       XMapWindow(display, window);
       break;
-    case DestroyNotify:
+    case KeepUpAnswer::kMakeAgain:
       cover->window = HeldWindow(display, MakeCover(cover->screen, cover->place));
       break;
-    case ReparentNotify:
-      if (event.xreparent.parent == RootWindow(display, cover->screen)) return true;
-      XReparentWindow(display, window, RootWindow(display, cover->screen), cover->place.x,
-                      cover->place.y);
+    case KeepUpAnswer::kBackToRoot:
+      XReparentWindow(display, window, root, cover->place.x, cover->place.y);
       XMapWindow(display, window);
       break;
-    case VisibilityNotify:
-      if (event.xvisibility.state == VisibilityUnobscured) return true;
-      break;
-    default:
-      return false;
   }
   RestackOwnWindows();
   return true;

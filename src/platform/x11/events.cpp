@@ -122,10 +122,6 @@ bool IsSentInput(const XEvent& event) {
     case ButtonPress:
     case ButtonRelease:
     case MotionNotify:
-    case EnterNotify:
-    case LeaveNotify:
-    case FocusIn:
-    case FocusOut:
       return event.xany.send_event != False;
     default:
       return false;
@@ -234,7 +230,6 @@ void TranslateAndEnqueue(XEvent& event) {
 
 void x11::ReadArrivedEvents() {
   if (!DisplayIsOpen()) return;
-  x11::PrepareKeyText();
   Display* display = State().x.display;
   while (XPending(display) > 0) {
     XEvent event;

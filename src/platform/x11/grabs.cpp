@@ -189,32 +189,40 @@ void x11::NoteForeignStacking(const XEvent& event) {
 }
 
 // Only the window's own events (not the root's copies of them) are looked at here.
-bool x11::KeepOwnWindowUp(const XEvent& event) {
-  const Window window = event.xany.window;
+x11::KeepUpAnswer x11::KeepUpAnswerTo(const XEvent& event, Window root) {
   switch (event.type) {
     case UnmapNotify:
+      return KeepUpAnswer::kMapAgain;
     case DestroyNotify:
+      return KeepUpAnswer::kMakeAgain;
     case ReparentNotify:
+      return event.xreparent.parent == root ? KeepUpAnswer::kNone : KeepUpAnswer::kBackToRoot;
     case VisibilityNotify:
-      break;
+      return event.xvisibility.state == VisibilityUnobscured ? KeepUpAnswer::kNone
+                                                             : KeepUpAnswer::kRestack;
     default:
-      return false;
+      return KeepUpAnswer::kNone;
   }
-  const WindowHandle handle = HandleOf(window);
-  if (!IsHolder(handle)) return handle != 0;
-  switch (event.type) {
-    case UnmapNotify:
+}
+
+bool x11::KeepOwnWindowUp(const XEvent& event) {
+  const WindowHandle handle = HandleOf(event.xany.window);
+  if (!IsHolder(handle)) return false;
+  switch (KeepUpAnswerTo(event, State().x.root)) {
+    case KeepUpAnswer::kNone:
+      return false;
+    case KeepUpAnswer::kMapAgain:
       Restore(handle, false);
       break;
-    case DestroyNotify:
+    case KeepUpAnswer::kMakeAgain:
       RemakeWindow(handle);
       Restore(handle, false);
       break;
-    case ReparentNotify:
-      if (event.xreparent.parent != State().x.root) Restore(handle, true);
+    case KeepUpAnswer::kBackToRoot:
+      Restore(handle, true);
       break;
-    case VisibilityNotify:
-      if (event.xvisibility.state != VisibilityUnobscured) RestackOwnWindows();
+    case KeepUpAnswer::kRestack:
+      RestackOwnWindows();
       break;
   }
   return true;

@@ -4,18 +4,9 @@
 
 #include <cstring>
 
+#include "platform/x11/x11_state.h"
+
 namespace zendrel {
-
-namespace {
-
-linux_os::KeyText& Keys() {
-  static linux_os::KeyText keys;
-  return keys;
-}
-
-}  // namespace
-
-void x11::PrepareKeyText() { Keys(); }
 
 // XLookupString gives the keysym of the key's level in its group as Xlib follows the
 // server's keyboard map; its bytes are only Latin-1, so the text comes from the keysym.
@@ -24,7 +15,8 @@ void x11::TextOf(const XKeyEvent& key, linux_os::Typed& typed) {
   char bytes[8];
   KeySym keysym = NoSymbol;
   XLookupString(&copy, bytes, sizeof bytes, &keysym, nullptr);
-  Keys().Press(static_cast<std::uint32_t>(keysym), (key.state & ControlMask) != 0, typed);
+  x11::State().key_text.Press(static_cast<std::uint32_t>(keysym),
+                              (key.state & ControlMask) != 0, typed);
   // What a key types may be part of a password.
   explicit_bzero(bytes, sizeof bytes);
   explicit_bzero(&keysym, sizeof keysym);

@@ -6,9 +6,6 @@
 
 namespace zendrel::x11 {
 
-// Reads the compose tables, once: before the first key, whose answer must not wait for it.
-void PrepareKeyText();
-
 // What a key press types through the layout as the server has it now, and the compose
 // sequences: its Unicode code points, none for a press that types none.
 void TextOf(const XKeyEvent& key, linux_os::Typed& typed);

@@ -16,6 +16,7 @@
 
 #include "platform/font_cache.h"
 #include "platform/input_rules.h"
+#include "platform/linux/key_text.h"
 #include "platform/platform.h"
 #include "platform/x11/held.h"
 #include "platform/x11/monitors.h"
@@ -154,8 +155,12 @@ void RestackOwnWindows();
 // Asks the server for both grabs again: after another client's doing, the grab that we
 // held may be gone.
 void TakeGrabsAgain();
-// An unmap, destroy, reparent or obscuring of a window that we keep up is answered:
-// true when the event was one of those.
+// What another client's unmap, destroy, reparent or covering of a window that we keep up
+// asks of us; kNone for any other event, and for one that leaves it as it should be.
+enum class KeepUpAnswer { kNone, kMapAgain, kMakeAgain, kBackToRoot, kRestack };
+KeepUpAnswer KeepUpAnswerTo(const XEvent& event, Window root);
+// Such an event of a window that we keep up is answered: true when it asked for
+// something.
 bool KeepOwnWindowUp(const XEvent& event);
 bool KeepCoverUp(const XEvent& event);
 bool HoldInputForLock(int within_ms, std::string& reason);
@@ -404,6 +409,9 @@ struct Backend {
   PaintState paint;
   std::unordered_set<Window> watched;  // foreign windows whose events come as messages
   platform::DoubleClickRule clicks;
+  // Its compose tables are read as the display opens, not at the first key, whose answer
+  // would wait for them.
+  linux_os::KeyText key_text;
 };
 
 bool DisplayIsOpen();
